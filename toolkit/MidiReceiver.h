@@ -1,0 +1,49 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "toolkit/RingBuffer.h"
+#include "toolkit/TimedMessage.h"
+#include "toolkit/platform/MidiPlatform.h"
+#include "toolkit/platform/QueueMutex.h"
+
+// MIDI input port over one device. The layer's input thread queues each message through
+// driverCallback; the console thread takes them out. Both sides hold the shared queue mutex.
+class MidiReceiver {
+public:
+    static constexpr int kQueueCapacity = 1024;
+
+    MidiReceiver();
+    ~MidiReceiver();
+    MidiReceiver(const MidiReceiver&) = delete;
+    MidiReceiver& operator=(const MidiReceiver&) = delete;
+
+    void open(int device);
+    int start();
+    int stop();
+
+    int getCount();
+    TimedMessage extract();
+    TimedMessage peek(int index);
+    // A full queue drops the newest arrival and counts it; the queue is never overwritten.
+    void insert(const TimedMessage& message);
+    // Messages dropped because the queue was full.
+    int getDropCount() const { return drops.load(); }
+
+    int getPort() const { return port; }
+    int getTrace() const { return trace.load(); }
+    void setTrace(int flag) { trace = flag != 0 ? 1 : 0; }
+    void toggleTrace() { trace = trace.load() == 0 ? 1 : 0; }
+
+private:
+    static void driverCallback(void* instance, std::uint32_t message, std::uint32_t timestamp);
+    void close();
+
+    RingBuffer<TimedMessage> queue;
+    platform::QueueMutex& mutex;
+    platform::MidiInHandle handle = nullptr;
+    int port = -2;
+    std::atomic<int> trace{0};
+    std::atomic<int> drops{0};
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "toolkit/platform/MidiPlatform.h"
+
+// MIDI output port over one device. Channels are 0 to 15 and are reduced with AND 0x0F.
+class MidiSender {
+public:
+    MidiSender() = default;
+    ~MidiSender();
+    MidiSender(const MidiSender&) = delete;
+    MidiSender& operator=(const MidiSender&) = delete;
+
+    int open(int device);
+    int send(int status, int data1, int data2, int data3);
+    int noteOn(int channel, int key, int velocity);
+    int programChange(int channel, int program);
+    int controlChange(int channel, int controller, int value);
+    int pitchBend(int channel, int msb, int lsb);
+    void silence(int channel);
+
+    int getPort() const { return port; }
+    int getTrace() const { return trace; }
+    void setTrace(int flag) { trace = flag != 0 ? 1 : 0; }
+    void toggleTrace() { trace = trace == 0 ? 1 : 0; }
+
+private:
+    void close();
+
+    platform::MidiOutHandle handle = nullptr;
+    int port = -2;
+    int trace = 0;
+};

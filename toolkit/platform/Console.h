@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+// The computer keyboard and the dialogs' formatted reads, over one buffered input so that keys,
+// numbers and words are taken in the order they were typed. On a terminal the keys come
+// unechoed and without waiting for Enter; a number or word read echoes and edits the line
+// while it waits. The terminal is restored on every way out of the program.
+class Console {
+public:
+    enum class ReadResult { Ok, NotANumber, EndOfInput, Interrupted };
+
+    // The console over standard input.
+    static Console& standardInput();
+
+    explicit Console(int inputFd);
+    ~Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    // True when a key can be read without waiting.
+    bool keyWaiting();
+    // Waits for one key code (0-255); -1 when the input has ended or a signal came.
+    int readKey();
+    // Skips white space and reads one word; a word that is not a number is consumed.
+    ReadResult readInt(int& value);
+    // Skips white space and reads one word, whole, whatever its length.
+    ReadResult readWord(std::string& word);
+
+    // SIGINT, SIGTERM and SIGHUP are caught; the number of the first one that came, else 0.
+    static int pendingSignal();
+
+private:
+    // Implementation defined by Console.cpp.
+    struct State;
+    State* state;
+};
+
+// Writes one item to standard output at once, whole, from any thread (the input traces).
+void writeConsoleItem(const std::string& item);
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <mutex>
+
+namespace platform {
+
+// The one lock that guards every MIDI input queue of the process, shared by all receivers.
+class QueueMutex {
+public:
+    static QueueMutex& shared();
+
+    // Waits at most 5000 ms; false when the lock was not acquired.
+    bool wait();
+    void release();
+
+private:
+    QueueMutex() = default;
+    std::timed_mutex mutex;
+};
+
+}  // namespace platform

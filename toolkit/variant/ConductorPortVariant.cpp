@@ -1,0 +1,3 @@
+#include "toolkit/PortVariant.h"
+
+const PortVariant portVariant{false, false, "Could not open MIDI input device: "};

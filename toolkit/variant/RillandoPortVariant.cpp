@@ -1,0 +1,3 @@
+#include "toolkit/PortVariant.h"
+
+const PortVariant portVariant{true, true, "Error: could not open MIDI input device: "};
