@@ -39,7 +39,4 @@ private:
     State* state;
 };
 
-// Writes one item to standard output at once, whole, from any thread (the input traces).
-void writeConsoleItem(const std::string& item);
-
 }  // namespace platform
