@@ -1,0 +1,65 @@
+#include "rillando/NoteScheduler.h"
+
+#include <algorithm>
+
+NoteScheduler::NoteScheduler(MidiSender& synth, const int& currentTime, int capacity)
+    : synth(synth), currentTime(currentTime), pad(capacity), active(capacity, &emptyRecord) {}
+
+ScheduledNote* NoteScheduler::add(const ScheduledNote& note) {
+    const int index = firstFreeEntry();
+    if (index == activeCount) {
+        ++activeCount;
+    }
+    ScheduledNote* stored = pad.insert(note);
+    // Every record in use holds one entry, so a full list means a full pool, which the insertion
+    // has just grown: the list grows with it and no event is refused.
+    if (index == static_cast<int>(active.size())) {
+        active.resize(std::max(pad.getSize(), index + 1), &emptyRecord);
+    }
+    active[index] = stored;
+    return stored;
+}
+
+int NoteScheduler::firstFreeEntry() const {
+    const auto found = std::find_if(active.begin(), active.end(), [](const ScheduledNote* note) {
+        return note->getState() == ScheduledNote::Free;
+    });
+    return static_cast<int>(found - active.begin());
+}
+
+void NoteScheduler::tick() {
+    if (currentTime > nextDueTime) {
+        processActiveList();
+        nextDueTime = currentTime + tickPeriod;
+    }
+}
+
+void NoteScheduler::processActiveList() {
+    // A handler may add events, and so lengthen the list, while the pass runs.
+    for (int index = 0; index < activeCount; ++index) {
+        processEntry(index);
+    }
+    if (activeCount > 0 && active[activeCount - 1]->getState() == ScheduledNote::Free) {
+        --activeCount;
+    }
+}
+
+void NoteScheduler::processEntry(int index) {
+    ScheduledNote& note = *active[index];
+    switch (note.getState()) {
+        case ScheduledNote::FunctionEvent:
+        case ScheduledNote::Idle:
+            if (currentTime > note.getStartTime()) {
+                note.fire(synth);
+            }
+            break;
+        case ScheduledNote::Sounding:
+            if (currentTime > note.getEndTime()) {
+                note.silence(synth);
+                active[index] = &emptyRecord;
+            }
+            break;
+        default:
+            break;
+    }
+}

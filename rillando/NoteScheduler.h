@@ -1,0 +1,46 @@
+#pragma once
+
+#include <vector>
+
+#include "rillando/ScheduledNote.h"
+#include "rillando/Scratchpad.h"
+
+class MidiSender;
+
+// Keeps the program's timed events: calls the function events that are due and ends the notes
+// whose time has run out. Driven from the console thread, once per main-loop pass, with the
+// pass's currentTime; a thing due at time t acts on the first tick later than t.
+class NoteScheduler {
+  public:
+    static constexpr int kDefaultCapacity = 2000;
+
+    // Neither reference is used before the first add or tick.
+    NoteScheduler(MidiSender& synth, const int& currentTime, int capacity = kDefaultCapacity);
+    NoteScheduler(const NoteScheduler&) = delete;
+    NoteScheduler& operator=(const NoteScheduler&) = delete;
+
+    void setTickPeriod(int milliseconds) { tickPeriod = milliseconds; }
+    // Stores a copy of the record; the pointer stays valid while the record is in use.
+    ScheduledNote* add(const ScheduledNote& note);
+    void tick();
+
+    // The number of leading list entries a tick examines: a high-water mark that drops by at
+    // most one per tick, not a count of busy entries.
+    int getActiveCount() const { return activeCount; }
+    const Scratchpad& getScratchpad() const { return pad; }
+
+  private:
+    int firstFreeEntry() const;
+    void processActiveList();
+    void processEntry(int index);
+
+    MidiSender& synth;
+    const int& currentTime;
+    Scratchpad pad;
+    // Empty list entries refer to it; it stays Free, so they count as free.
+    ScheduledNote emptyRecord = ScheduledNote::makeFree();
+    std::vector<ScheduledNote*> active;
+    int activeCount = 0;
+    int tickPeriod = 10;
+    int nextDueTime = 0;
+};
