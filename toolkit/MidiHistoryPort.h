@@ -7,7 +7,7 @@
 // A MidiInOut that drains its own queue every pass into a note-on history and the last ten
 // values of every controller on every channel.
 class MidiHistoryPort : public MidiInOut {
-public:
+  public:
     MidiHistoryPort();
 
     void poll();
@@ -16,7 +16,7 @@ public:
     TimedMessage extractNoteOn() { return noteOns.extract(); }
     RingBuffer<std::uint8_t>& controllerHistory(int channel, int controller);
 
-private:
+  private:
     RingBuffer<TimedMessage> noteOns;
     RingBuffer<std::uint8_t> controllers[16][128];
 };

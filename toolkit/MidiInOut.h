@@ -6,7 +6,7 @@
 // A partner reached through one output and one input device. The sending operations are
 // used straight from the MidiSender half; the named forwarders resolve what both halves offer.
 class MidiInOut : public MidiSender, public MidiReceiver {
-public:
+  public:
     int getInputPort() const { return MidiReceiver::getPort(); }
     int getInputTrace() const { return MidiReceiver::getTrace(); }
     int getOutputPort() const { return MidiSender::getPort(); }

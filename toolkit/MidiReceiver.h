@@ -11,7 +11,7 @@
 // MIDI input port over one device. The layer's input thread queues each message through
 // driverCallback; the console thread takes them out. Both sides hold the shared queue mutex.
 class MidiReceiver {
-public:
+  public:
     static constexpr int kQueueCapacity = 1024;
 
     MidiReceiver();
@@ -36,9 +36,15 @@ public:
     void setTrace(int flag) { trace = flag != 0 ? 1 : 0; }
     void toggleTrace() { trace = trace.load() == 0 ? 1 : 0; }
 
-private:
+  private:
     static void driverCallback(void* instance, std::uint32_t message, std::uint32_t timestamp);
+    void receive(const TimedMessage& message);
     void close();
+    void reportOpenFailure(int device);
+    // Runs the operation on the queue while holding the mutex; false (and the operation not
+    // run) when the mutex could not be had.
+    template <typename Operation>
+    bool withQueue(Operation operation);
 
     RingBuffer<TimedMessage> queue;
     platform::QueueMutex& mutex;

@@ -4,7 +4,7 @@
 
 // MIDI output port over one device. Channels are 0 to 15 and are reduced with AND 0x0F.
 class MidiSender {
-public:
+  public:
     MidiSender() = default;
     ~MidiSender();
     MidiSender(const MidiSender&) = delete;
@@ -23,7 +23,7 @@ public:
     void setTrace(int flag) { trace = flag != 0 ? 1 : 0; }
     void toggleTrace() { trace = trace == 0 ? 1 : 0; }
 
-private:
+  private:
     void close();
 
     platform::MidiOutHandle handle = nullptr;

@@ -7,7 +7,9 @@
 
 namespace {
 
-double counterReading() { return static_cast<double>(platform::millisecondCounter()); }
+double counterReading() {
+    return static_cast<double>(platform::millisecondCounter());
+}
 
 // Taken by the first clock of the program; every clock counts from it.
 double programStart = -1.0;
@@ -21,7 +23,9 @@ PeriodClock::PeriodClock() {
     start = programStart;
 }
 
-int PeriodClock::getTime() const { return static_cast<int>(counterReading() - start); }
+int PeriodClock::getTime() const {
+    return static_cast<int>(counterReading() - start);
+}
 
 int PeriodClock::expired() const {
     if (getTime() < static_cast<int>(period)) {
@@ -30,7 +34,9 @@ int PeriodClock::expired() const {
     return static_cast<int>((counterReading() - start) / period);
 }
 
-void PeriodClock::reset() { start = counterReading(); }
+void PeriodClock::reset() {
+    start = counterReading();
+}
 
 void PeriodClock::setPeriod(double milliseconds) {
     if (!(milliseconds >= 1.0)) {

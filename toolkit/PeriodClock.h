@@ -3,7 +3,7 @@
 // Millisecond clock with a period. Every clock of a program counts from one shared start,
 // taken when the program's first clock is built.
 class PeriodClock {
-public:
+  public:
     PeriodClock();
 
     int getTime() const;
@@ -11,7 +11,7 @@ public:
     void reset();
     void setPeriod(double milliseconds);
 
-private:
+  private:
     double start;
     double period = 1000.0;
 };

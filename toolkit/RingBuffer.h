@@ -9,7 +9,7 @@
 // a programming error, and no caller could go on sensibly.
 template <typename T>
 class RingBuffer {
-public:
+  public:
     RingBuffer() = default;
     RingBuffer(const RingBuffer&) = delete;
     RingBuffer& operator=(const RingBuffer&) = delete;
@@ -30,13 +30,19 @@ public:
         readIndex = writeIndex;
     }
 
-    // Never refuses: a full ring overwrites its oldest slot, which the histories rely on.
+    // Never refuses: a full ring overwrites its oldest slot, which the histories rely on. The
+    // overwritten element is gone, so the count stays at the capacity and the reader moves past
+    // it: extract only ever returns elements that are still held, oldest first.
     void insert(const T& value) {
-        ++count;
         if (++writeIndex == capacity) {
             writeIndex = 0;
         }
         storage[writeIndex] = value;
+        if (count == capacity) {
+            readIndex = writeIndex;
+        } else {
+            ++count;
+        }
     }
 
     T extract() {
@@ -56,13 +62,14 @@ public:
             std::cerr << "Error: buffer has no allocated space" << std::endl;
             std::exit(1);
         }
-        const int back = index < 0 ? -index : index;
+        // Widened so that the most negative index has a positive twin too.
+        const long long back = index < 0 ? -static_cast<long long>(index) : index;
         if (back >= capacity) {
             std::cerr << "Error:   Invalid access: " << back << ", maximum is " << capacity - 1
                       << std::endl;
             std::exit(1);
         }
-        int position = writeIndex - back;
+        int position = writeIndex - static_cast<int>(back);
         while (position < 0) {
             position += capacity;
         }
@@ -72,7 +79,7 @@ public:
     int getCount() const { return count; }
     int getSize() const { return capacity; }
 
-private:
+  private:
     std::unique_ptr<T[]> storage;
     int capacity = 0;
     int writeIndex = -1;

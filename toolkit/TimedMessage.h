@@ -12,10 +12,9 @@ struct TimedMessage {
     std::uint8_t data3;
 
     static TimedMessage fromPacked(std::uint32_t time, std::uint32_t packed) {
-        return TimedMessage{time, static_cast<std::uint8_t>(packed),
-                            static_cast<std::uint8_t>(packed >> 8),
-                            static_cast<std::uint8_t>(packed >> 16),
-                            static_cast<std::uint8_t>(packed >> 24)};
+        return TimedMessage{
+            time, static_cast<std::uint8_t>(packed), static_cast<std::uint8_t>(packed >> 8),
+            static_cast<std::uint8_t>(packed >> 16), static_cast<std::uint8_t>(packed >> 24)};
     }
 
     std::uint32_t packed() const {

@@ -1,0 +1,123 @@
+#include "toolkit/MidiReceiver.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "toolkit/PortVariant.h"
+#include "toolkit/TraceItem.h"
+#include "toolkit/platform/ConsoleOutput.h"
+
+namespace {
+
+constexpr int kClosed = -2;
+constexpr std::uint8_t kActiveSensing = 0xFE;
+
+// What a queue operation that could not get the mutex hands back: no message.
+constexpr TimedMessage kNoMessage{0, 0, 0, 0, 0};
+
+}  // namespace
+
+MidiReceiver::MidiReceiver() : mutex(platform::QueueMutex::shared()) {
+    queue.setSize(kQueueCapacity);
+}
+
+// Closing first ends the input thread, so no callback can reach the queue once it is freed.
+MidiReceiver::~MidiReceiver() {
+    close();
+}
+
+void MidiReceiver::close() {
+    if (handle == nullptr) {
+        return;
+    }
+    platform::midiInReset(handle);
+    platform::midiInClose(handle);
+    handle = nullptr;
+    port = kClosed;
+}
+
+void MidiReceiver::open(int device) {
+    close();
+    const int count = platform::midiInGetNumDevs();
+    if (device < 0 || device >= count) {
+        std::cerr << "Error: MIDI input device " << device << " is out of range: 0.." << count - 1
+                  << std::endl;
+        if (portVariant.exitOnBadDevice) {
+            std::exit(1);
+        }
+        reportOpenFailure(device);
+        return;
+    }
+    if (platform::midiInOpen(&handle, device, &MidiReceiver::driverCallback, this) != 0) {
+        handle = nullptr;
+        reportOpenFailure(device);
+        return;
+    }
+    port = device;
+}
+
+void MidiReceiver::reportOpenFailure(int device) {
+    std::cerr << portVariant.inputOpenFailure << device << std::endl;
+}
+
+int MidiReceiver::start() {
+    return platform::midiInStart(handle);
+}
+
+int MidiReceiver::stop() {
+    return platform::midiInStop(handle);
+}
+
+template <typename Operation>
+bool MidiReceiver::withQueue(Operation operation) {
+    if (!mutex.wait()) {
+        std::cerr << "Error waiting for mutex in MIDI input" << std::endl;
+        return false;
+    }
+    operation();
+    mutex.release();
+    return true;
+}
+
+int MidiReceiver::getCount() {
+    int count = 0;
+    withQueue([&] { count = queue.getCount(); });
+    return count;
+}
+
+TimedMessage MidiReceiver::extract() {
+    TimedMessage message = kNoMessage;
+    withQueue([&] { message = queue.extract(); });
+    return message;
+}
+
+TimedMessage MidiReceiver::peek(int index) {
+    TimedMessage message = kNoMessage;
+    withQueue([&] { message = queue.element(index); });
+    return message;
+}
+
+void MidiReceiver::insert(const TimedMessage& message) {
+    withQueue([&] {
+        if (queue.getCount() < kQueueCapacity) {
+            queue.insert(message);
+        } else {
+            ++drops;
+        }
+    });
+}
+
+void MidiReceiver::driverCallback(void* instance, std::uint32_t message, std::uint32_t timestamp) {
+    static_cast<MidiReceiver*>(instance)->receive(TimedMessage::fromPacked(timestamp, message));
+}
+
+void MidiReceiver::receive(const TimedMessage& message) {
+    if (portVariant.dropActiveSensing && message.status == kActiveSensing) {
+        return;
+    }
+    insert(message);
+    if (trace.load() == 1) {
+        platform::writeConsoleItem(
+            traceItem('[', message.status, message.data1, message.data2, ']'));
+    }
+}
