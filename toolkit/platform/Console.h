@@ -10,10 +10,11 @@ namespace platform {
 // unechoed and without waiting for Enter; a number or word read echoes and edits the line
 // while it waits. The terminal is restored on every way out of the program.
 class Console {
-public:
+  public:
     enum class ReadResult { Ok, NotANumber, EndOfInput, Interrupted };
 
-    // The console over standard input.
+    // The console over standard input. Its first use also catches SIGINT, SIGTERM and SIGHUP,
+    // so that the program can leave in its own order instead of dying with notes sounding.
     static Console& standardInput();
 
     explicit Console(int inputFd);
@@ -27,13 +28,14 @@ public:
     int readKey();
     // Skips white space and reads one word; a word that is not a number is consumed.
     ReadResult readInt(int& value);
-    // Skips white space and reads one word, whole, whatever its length.
+    // Skips white space and reads one word, whole, whatever its length. The line end that
+    // closes the word is taken with it, so the Enter of an answer never arrives as a key.
     ReadResult readWord(std::string& word);
 
     // SIGINT, SIGTERM and SIGHUP are caught; the number of the first one that came, else 0.
     static int pendingSignal();
 
-private:
+  private:
     // Implementation defined by Console.cpp.
     struct State;
     State* state;
