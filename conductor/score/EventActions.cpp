@@ -1,0 +1,210 @@
+#include "conductor/score/EventActions.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "conductor/baton/BatonReadings.h"
+#include "conductor/score/PlaybackState.h"
+#include "conductor/score/ScoreEvent.h"
+#include "toolkit/MidiSender.h"
+
+namespace {
+
+constexpr int kSustain = 64;
+constexpr int kSustainOn = 127;
+// A ControllerSet of this kind sends one controller at once and changes no slot.
+constexpr int kImmediateController = 5;
+
+enum VelocityMode { FromX = 1, FromY = 2, FromZ = 3, NoOffset = 4, FromSelector = 5 };
+
+}  // namespace
+
+EventActions::EventActions(MidiSender& synthOut, const BatonReadings& readings,
+                           PlaybackState& state)
+    : synthOut(synthOut), readings(readings), state(state), slots(synthOut, readings) {}
+
+void EventActions::executeEvent(const ScoreEvent& event) {
+    if (!usesTrack(event.type)) {
+        executePlayerEvent(event);
+    } else if (validTrack(event.d(0))) {
+        executeTrackEvent(event);
+    }
+}
+
+bool EventActions::usesTrack(int type) {
+    switch (type) {
+        case ChordOn:
+        case ChordOff:
+        case ProgramSet:
+        case ChannelSet:
+        case SustainOff:
+        case SustainOn:
+        case VelocitySourceSet:
+        case SingleNoteOn:
+        case SingleNoteOff:
+        case PitchBendSet:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void EventActions::executeTrackEvent(const ScoreEvent& event) {
+    int track = event.d(0);
+    switch (event.type) {
+        case ChordOn:
+            chordOn(event);
+            break;
+        case ChordOff:
+            chordOff(track);
+            break;
+        case ProgramSet:
+            synthOut.programChange(channelOf(track), event.d(1));
+            break;
+        case ChannelSet:
+            channelMap[track - 1] = event.d(1);
+            break;
+        case SustainOff:
+            synthOut.controlChange(channelBelow(track), kSustain, 0);
+            break;
+        case SustainOn:
+            synthOut.controlChange(channelBelow(track), kSustain, kSustainOn);
+            break;
+        case VelocitySourceSet:
+            velocitySources[track - 1] = {event.d(1), event.d(2)};
+            break;
+        case SingleNoteOn:
+            singleNoteOn(event);
+            break;
+        case SingleNoteOff:
+            synthOut.noteOn(channelOf(track), event.d(1), 0);
+            break;
+        case PitchBendSet:
+            // d1 is the low part and goes out first.
+            synthOut.pitchBend(channelBelow(track), event.d(2), event.d(1));
+            break;
+    }
+}
+
+void EventActions::executePlayerEvent(const ScoreEvent& event) {
+    switch (event.type) {
+        case TempoSet:
+            tempoSet(event);
+            break;
+        case HeightTempoToggle:
+            state.clockMode = !state.clockMode;
+            state.heightTempo = state.clockMode;
+            break;
+        case BeatScale:
+            beatScale(event);
+            break;
+        case Reset:
+            reset();
+            break;
+        case ClockToggle:
+            state.clockMode = !state.clockMode;
+            state.heightTempo = false;
+            break;
+        case ControllerSet:
+            controllerSet(event);
+            break;
+        case Measure:
+            measure();
+            break;
+        default:
+            break;
+    }
+}
+
+int EventActions::sourceValue(int track) const {
+    if (!validTrack(track)) {
+        return 0;
+    }
+    const VelocitySource& source = velocitySources[track - 1];
+    bool stick1 = source.selector == 1;
+    switch (source.mode) {
+        case FromX:
+            return stick1 ? readings.x1 : readings.x2;
+        case FromY:
+            return stick1 ? readings.y1 : readings.y2;
+        case FromZ:
+            return stick1 ? readings.z1 : readings.z2;
+        case NoOffset:
+            return 0;
+        case FromSelector:
+            return source.selector;
+        default:
+            return track;
+    }
+}
+
+int EventActions::velocity(int track, int velocityByte) const {
+    return std::clamp(sourceValue(track) + velocityByte, 1, 127);
+}
+
+void EventActions::chordOn(const ScoreEvent& event) {
+    int track = event.d(0);
+    int channel = channelOf(track);
+    heldNotes.release(track, synthOut, channel);
+    for (int keyIndex = 1; keyIndex < event.dataCount; keyIndex += 2) {
+        int key = event.d(keyIndex);
+        synthOut.noteOn(channel, key, velocity(track, event.d(keyIndex + 1)));
+        heldNotes.hold(track, key);
+    }
+}
+
+void EventActions::chordOff(int track) {
+    heldNotes.release(track, synthOut, channelOf(track));
+}
+
+void EventActions::singleNoteOn(const ScoreEvent& event) {
+    int track = event.d(0);
+    synthOut.noteOn(channelOf(track), event.d(1), velocity(track, event.d(2)));
+}
+
+void EventActions::tempoSet(const ScoreEvent& event) {
+    state.tempo = static_cast<float>((event.d(0) + 64 * event.d(1)) / 4);
+    state.baseTempo = state.tempo;
+    state.firstBeat = true;
+}
+
+// A zero byte would make the factor, or its inverse at the next beat, meaningless.
+void EventActions::beatScale(const ScoreEvent& event) {
+    int numerator = event.d(1);
+    int denominator = event.d(2);
+    if (numerator == 0 || denominator == 0) {
+        return;
+    }
+    state.tempo = static_cast<float>(numerator) * state.tempo / static_cast<float>(denominator);
+    state.beatScaleNumerator = numerator;
+    state.beatScaleDenominator = denominator;
+    state.beatScalePending = true;
+}
+
+void EventActions::reset() {
+    for (int k = 0; k < HeldNotes::kTracks; ++k) {
+        channelMap[k] = k;
+    }
+    state.firstBeat = true;
+    state.tempo = 1.0f;
+    state.baseTempo = 1.0f;
+    state.heightTempo = false;
+    state.clockMode = false;
+}
+
+void EventActions::controllerSet(const ScoreEvent& event) {
+    if (event.d(4) == kImmediateController) {
+        synthOut.controlChange(event.d(3), event.d(2), std::max(event.d(5) - event.d(6), 0));
+        return;
+    }
+    slots.set(event.d(1), {event.d(2), event.d(3), event.d(4), event.d(5), event.d(6), 0});
+}
+
+void EventActions::measure() {
+    std::printf("measure= %d \r", state.measure);
+    std::fflush(stdout);
+    ++state.measure;
+    if (state.measure > state.startMeasure) {
+        state.fastForward = false;
+    }
+}

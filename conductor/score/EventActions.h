@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+
+#include "conductor/score/ControllerSlots.h"
+#include "conductor/score/HeldNotes.h"
+
+struct BatonReadings;
+struct PlaybackState;
+struct ScoreEvent;
+class MidiSender;
+
+// What each score event does: notes on sixteen tracks, each mapped to a MIDI channel, with
+// velocities that may follow the batons; programs, sustain, pitch bend, tempo and mode
+// switches, measures, and the set-up of the controller slots. Tracks are 1 to 16; an event
+// that names another track does nothing.
+class EventActions {
+  public:
+    EventActions(MidiSender& synthOut, const BatonReadings& readings, PlaybackState& state);
+
+    void executeEvent(const ScoreEvent& event);
+    // What the track adds to the velocity of its notes.
+    int sourceValue(int track) const;
+    void resetHeldNotes() { heldNotes.resetHeldNotes(); }
+    ControllerSlots& controllerSlots() { return slots; }
+
+  private:
+    struct VelocitySource {
+        int selector = 0;
+        int mode = 0;
+    };
+
+    static bool validTrack(int track) { return track >= 1 && track <= HeldNotes::kTracks; }
+    int channelOf(int track) const { return channelMap[track - 1]; }
+    // Sustain and pitch bend go to the channel below the one of the track's notes.
+    int channelBelow(int track) const { return (channelOf(track) - 1) & 0x0F; }
+    static bool usesTrack(int type);
+    void executeTrackEvent(const ScoreEvent& event);
+    void executePlayerEvent(const ScoreEvent& event);
+
+    void chordOn(const ScoreEvent& event);
+    void chordOff(int track);
+    void singleNoteOn(const ScoreEvent& event);
+    void tempoSet(const ScoreEvent& event);
+    void beatScale(const ScoreEvent& event);
+    void reset();
+    void controllerSet(const ScoreEvent& event);
+    void measure();
+    int velocity(int track, int velocityByte) const;
+
+    MidiSender& synthOut;
+    const BatonReadings& readings;
+    PlaybackState& state;
+    std::array<int, HeldNotes::kTracks> channelMap{};
+    std::array<VelocitySource, HeldNotes::kTracks> velocitySources{};
+    HeldNotes heldNotes;
+    ControllerSlots slots;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+// The playback values that the playback engine and the event actions share. Times are
+// milliseconds of the program's currentTime, except lastBeatTime, a baton input time stamp.
+struct PlaybackState {
+    bool playing = false;
+    bool noBatonMode = false;
+    bool clockMode = false;
+    bool heightTempo = false;
+    // Milliseconds per score tick.
+    float tempo = 1.0f;
+    // The tempo to which the height of stick 1 applies its factor.
+    float baseTempo = 1.0f;
+    // The next accepted beat only takes its reference and leaves the tempo alone.
+    bool firstBeat = false;
+    // The pending event runs once currentTime is greater than this.
+    int dueTime = 0;
+    int lastBeatAccepted = 0;
+    int lastBeatTime = 0;
+    int lastBeatPosition = 0;
+    bool beatScalePending = false;
+    int beatScaleNumerator = 1;
+    int beatScaleDenominator = 1;
+    // The number that the next Measure event prints.
+    int measure = 1;
+    // Notes are skipped until the measure startMeasure is reached.
+    bool fastForward = false;
+    int startMeasure = 1;
+    int nextSlotTime = 0;
+    int slotCursor = 0;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+
+// Event types of the score file. Any other type is read like an event and does nothing.
+enum ScoreEventType : int {
+    ChordOn = 1,
+    Beat = 2,
+    ChordOff = 4,
+    ProgramSet = 5,
+    Rest = 6,
+    ChannelSet = 7,
+    TempoSet = 8,
+    SustainOff = 9,
+    SustainOn = 10,
+    HeightTempoToggle = 11,
+    VelocitySourceSet = 13,
+    BeatScale = 15,
+    Reset = 19,
+    ClockToggle = 20,
+    ControllerSet = 21,
+    SingleNoteOn = 22,
+    SingleNoteOff = 23,
+    PitchBendSet = 27,
+    Measure = 36,
+};
+
+// The pending event: read from the score and not yet executed.
+struct ScoreEvent {
+    static constexpr int kMaxData = 29;
+
+    int type = 0;
+    // Ticks since the previous event, the rests before this one included.
+    int delta = 0;
+    // The length byte minus 1.
+    int count = 0;
+    int dataCount = 0;
+    std::array<int, kMaxData> data{};
+
+    // Data byte i, or 0 past the bytes the event carries: a chord whose last key lacks its
+    // velocity byte plays it with a velocity byte of 0.
+    int d(int i) const { return i >= 0 && i < dataCount ? data[i] : 0; }
+};

@@ -1,0 +1,283 @@
+#include "conductor/score/ScorePlayer.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "conductor/baton/BatonReadings.h"
+#include "conductor/score/ConsoleText.h"
+#include "toolkit/MidiSender.h"
+
+namespace {
+
+constexpr int kSustain = 64;
+constexpr int kAllNotesOff = 123;
+constexpr int kChannels = 16;
+// Strikes closer than this to the last accepted one are bounces of the same beat.
+constexpr int kStrikeFilter = 100;
+constexpr int kSlotPeriod = 2;
+// A stick height of this value plays at the base tempo.
+constexpr float kHeightForBaseTempo = 64.0f;
+
+// Reporting on and off, sent to the baton as a bare message.
+constexpr int kBatonReport = 160;
+constexpr int kPositionReporting = 17;
+constexpr int kReportingOn = 127;
+
+// Times far beyond what a score can reach are held at the ends of the int range rather than
+// converted out of range.
+int saturated(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= static_cast<double>(INT_MAX)) {
+        return INT_MAX;
+    }
+    if (value <= static_cast<double>(INT_MIN)) {
+        return INT_MIN;
+    }
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+ScorePlayer::ScorePlayer(MidiSender& synthOut, MidiSender& batonOut, BatonReadings& readings,
+                         const int& currentTime)
+    : synthOut(synthOut),
+      batonOut(batonOut),
+      readings(readings),
+      currentTime(currentTime),
+      actions(synthOut, readings, state) {}
+
+void ScorePlayer::sustainOffAll() {
+    for (int i = 0; i < kChannels; ++i) {
+        synthOut.controlChange(channelInSendOrder(i), kSustain, 0);
+    }
+}
+
+void ScorePlayer::silenceAll() {
+    for (int i = 0; i < kChannels; ++i) {
+        synthOut.controlChange(channelInSendOrder(i), kSustain, 0);
+        synthOut.controlChange(channelInSendOrder(i), kAllNotesOff, 0);
+    }
+}
+
+void ScorePlayer::nextScore() {
+    sustainOffAll();
+    scoreSlot = scoreSlot >= kScoreFiles - 1 ? 0 : scoreSlot + 1;
+    bool opened = reader.open("score" + std::to_string(scoreSlot) + ".p");
+    std::printf("SCORE%d       \n", scoreSlot);
+    std::fflush(stdout);
+    state.startMeasure = 1;
+    if (!opened) {
+        printText("MUSIC SCORE FILE NOT FOUND\n");
+        hasPending = false;
+        return;
+    }
+    startScore();
+    batonOut.send(kBatonReport, kPositionReporting, kReportingOn, 0);
+}
+
+bool ScorePlayer::openScore(const std::string& name) {
+    bool opened = reader.open(name + ".p");
+    if (!opened) {
+        hasPending = false;
+    }
+    return opened;
+}
+
+void ScorePlayer::startScore() {
+    silenceAll();
+    actions.resetHeldNotes();
+    actions.controllerSlots().resetLastValues();
+    state.firstBeat = true;
+    state.tempo = 1.0f;
+    state.baseTempo = 1.0f;
+    state.heightTempo = false;
+    state.clockMode = false;
+    readings.trigger1Pending = 0;
+    readings.trigger2Pending = 0;
+    state.measure = 1;
+    state.fastForward = state.startMeasure != 1;
+    state.nextSlotTime = currentTime;
+    state.lastBeatTime = currentTime;
+    state.dueTime = 0;
+    state.playing = true;
+    ++scoreStarts;
+    readEvent();
+}
+
+bool ScorePlayer::toggleNoBatonMode() {
+    state.noBatonMode = !state.noBatonMode;
+    return state.noBatonMode;
+}
+
+void ScorePlayer::readEvent() {
+    if (!state.playing) {
+        return;
+    }
+    hasPending = reader.readEvent(pending);
+    if (hasPending) {
+        endsWithoutEvent = 0;
+    } else if (reader.isOpen()) {
+        endOfScore();
+    }
+}
+
+void ScorePlayer::endOfScore() {
+    state.playing = false;
+    printText("END OF SCORE\n");
+    if (++endsWithoutEvent < kScoreFiles) {
+        nextScore();
+    }
+}
+
+bool ScorePlayer::executeAndAdvance(const ScoreEvent& event) {
+    actions.executeEvent(event);
+    return advance();
+}
+
+bool ScorePlayer::advance() {
+    int starts = scoreStarts;
+    readEvent();
+    return starts == scoreStarts && canPlay();
+}
+
+void ScorePlayer::playbackStep() {
+    if (!canPlay()) {
+        return;
+    }
+    fastForward();
+    if (!canPlay()) {
+        return;
+    }
+    serveSlots();
+    if (state.noBatonMode) {
+        noBatonStep();
+    } else if (state.clockMode) {
+        clockStep();
+    } else if (readings.trigger1Pending != 0) {
+        strike();
+    } else {
+        batonStep();
+    }
+}
+
+// Runs the stretch before startMeasure in one pass: its settings take effect, its notes are
+// not heard.
+void ScorePlayer::fastForward() {
+    while (state.fastForward && canPlay()) {
+        switch (pending.type) {
+            case ChordOn:
+            case ChordOff:
+            case SingleNoteOn:
+            case SingleNoteOff:
+                break;
+            default:
+                actions.executeEvent(pending);
+        }
+        readEvent();
+    }
+}
+
+void ScorePlayer::serveSlots() {
+    if (currentTime <= state.nextSlotTime) {
+        return;
+    }
+    state.nextSlotTime = currentTime + kSlotPeriod;
+    ControllerSlots& slots = actions.controllerSlots();
+    if (slots.isOn(state.slotCursor)) {
+        slots.updateSlot(state.slotCursor);
+    }
+    state.slotCursor = (state.slotCursor + 1) % ControllerSlots::kSlots;
+}
+
+void ScorePlayer::noBatonStep() {
+    if (currentTime > state.dueTime && executeAndAdvance(pending)) {
+        state.dueTime = noBatonDueTime();
+    }
+}
+
+void ScorePlayer::clockStep() {
+    if (currentTime > state.dueTime && executeAndAdvance(pending)) {
+        applyHeightTempo();
+        state.dueTime = clockDueTime();
+    }
+}
+
+// The higher stick 1 is held over the antenna, the faster the score plays.
+void ScorePlayer::applyHeightTempo() {
+    if (!state.heightTempo || readings.z1 <= readings.set1) {
+        return;
+    }
+    if (readings.y1 == 0) {
+        readings.y1 = 1;
+    }
+    state.tempo = state.baseTempo * kHeightForBaseTempo / static_cast<float>(readings.y1);
+}
+
+void ScorePlayer::strike() {
+    readings.trigger1Pending = 0;
+    if (static_cast<long long>(currentTime) - state.lastBeatAccepted < kStrikeFilter) {
+        return;
+    }
+    long long interval = static_cast<long long>(readings.trigger1Time) - state.lastBeatTime;
+    state.lastBeatAccepted = currentTime;
+    if (catchUp()) {
+        takeBeat(interval);
+    }
+}
+
+// Plays everything up to the next Beat at once. A chord that comes too late is not sounded; its
+// track's held notes are released instead, so nothing of the previous chord hangs on.
+bool ScorePlayer::catchUp() {
+    int starts = scoreStarts;
+    while (canPlay() && starts == scoreStarts && pending.type != Beat) {
+        ScoreEvent event = pending;
+        if (event.type == ChordOn) {
+            event.type = ChordOff;
+        }
+        executeAndAdvance(event);
+    }
+    return canPlay() && starts == scoreStarts;
+}
+
+void ScorePlayer::takeBeat(long long interval) {
+    long long ticks = static_cast<long long>(reader.getScorePosition()) - state.lastBeatPosition;
+    state.lastBeatPosition = reader.getScorePosition();
+    state.lastBeatTime = readings.trigger1Time;
+    if (state.beatScalePending) {
+        ticks = ticks * state.beatScaleDenominator / state.beatScaleNumerator;
+        state.beatScalePending = false;
+    }
+    if (state.firstBeat) {
+        state.firstBeat = false;
+    } else if (ticks != 0) {
+        // Whole milliseconds per tick.
+        state.tempo = static_cast<float>(static_cast<std::int16_t>(interval / ticks));
+        state.baseTempo = state.tempo;
+    }
+    if (advance()) {
+        state.dueTime = clockDueTime();
+    }
+}
+
+void ScorePlayer::batonStep() {
+    if (pending.type == Beat || currentTime <= state.dueTime) {
+        return;
+    }
+    if (executeAndAdvance(pending)) {
+        state.dueTime = clockDueTime();
+    }
+}
+
+int ScorePlayer::clockDueTime() const {
+    return saturated(static_cast<double>(currentTime) +
+                     static_cast<double>(pending.delta) * saturated(state.tempo));
+}
+
+int ScorePlayer::noBatonDueTime() const {
+    return saturated(static_cast<double>(currentTime) +
+                     static_cast<double>(pending.delta) * static_cast<double>(state.tempo));
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <string>
+
+#include "conductor/score/EventActions.h"
+#include "conductor/score/PlaybackState.h"
+#include "conductor/score/ScoreEvent.h"
+#include "conductor/score/ScoreReader.h"
+
+struct BatonReadings;
+class MidiSender;
+
+// Plays the open score on the synthesizer: in baton mode it waits at every Beat for a strike of
+// stick 1 and takes the tempo from the time between strikes; in clock mode (switched by the
+// score) and in no-baton mode (switched by the performer) it plays by the clock alone.
+class ScorePlayer {
+  public:
+    static constexpr int kScoreFiles = 5;
+
+    // currentTime is the program's "now", refreshed once per main-loop pass; batonOut is the
+    // output to the baton, which the player turns position reporting on and off with.
+    ScorePlayer(MidiSender& synthOut, MidiSender& batonOut, BatonReadings& readings,
+                const int& currentTime);
+
+    // Opens the next of score0.p to score4.p and starts it.
+    void nextScore();
+    // Opens name + ".p" in place of the open score, without starting it.
+    bool openScore(const std::string& name);
+    bool isScoreOpen() const { return reader.isOpen(); }
+    // Starts playback of the open score from its next unread event.
+    void startScore();
+    // One pass of playback: runs what is due now.
+    void playbackStep();
+    // Sustain off and all notes off on every channel.
+    void silenceAll();
+
+    void stopPlaying() { state.playing = false; }
+    // The new value of the mode.
+    bool toggleNoBatonMode();
+    void setStartMeasure(int measure) { state.startMeasure = measure; }
+
+    const PlaybackState& getState() const { return state; }
+
+  private:
+    // Channel 15 first, then 0 to 14.
+    static int channelInSendOrder(int i) { return (i + 15) % 16; }
+
+    void sustainOffAll();
+    void readEvent();
+    void endOfScore();
+    bool canPlay() const { return state.playing && hasPending; }
+    // Reads the next event; false when that ended the score or started another, so the caller
+    // has nothing more to do for the old one.
+    bool advance();
+    bool executeAndAdvance(const ScoreEvent& event);
+
+    void fastForward();
+    void serveSlots();
+    void noBatonStep();
+    void clockStep();
+    void applyHeightTempo();
+    void strike();
+    bool catchUp();
+    void takeBeat(long long interval);
+    void batonStep();
+    int clockDueTime() const;
+    int noBatonDueTime() const;
+
+    MidiSender& synthOut;
+    MidiSender& batonOut;
+    BatonReadings& readings;
+    const int& currentTime;
+    PlaybackState state;
+    ScoreReader reader;
+    EventActions actions;
+    ScoreEvent pending;
+    // False once the pending event has been used up with nothing read after it: the score
+    // ended or was replaced by a file that did not open. Playback then waits for a new start.
+    bool hasPending = false;
+    int scoreSlot = -1;
+    // Counts every start, so a loop can tell that the score it ran through has been replaced.
+    int scoreStarts = 0;
+    // Scores that ended in a row with no event read: when every numbered file has, the player
+    // stops rather than cycle through empty files for ever.
+    int endsWithoutEvent = 0;
+};
