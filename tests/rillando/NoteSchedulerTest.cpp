@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "rillando/NoteScheduler.h"
+#include "tests/rillando/SynthFile.h"
+
+namespace {
+
+constexpr int kNeverDue = 1000000;
+
+// A handler that counts its calls and then does what the test asks with its event.
+struct Handler {
+    int calls = 0;
+    std::function<void(ScheduledNote&)> action;
+
+    static void handle(void* target, ScheduledNote& event) {
+        Handler& handler = *static_cast<Handler*>(target);
+        ++handler.calls;
+        if (handler.action) {
+            handler.action(event);
+        }
+    }
+};
+
+ScheduledNote functionEvent(Handler& handler, int startTime) {
+    ScheduledNote event;
+    event.reset(0);
+    event.setState(ScheduledNote::FunctionEvent);
+    event.setHandler(&Handler::handle, &handler);
+    event.setStartTime(startTime);
+    return event;
+}
+
+ScheduledNote soundingNote(int key, int endTime) {
+    ScheduledNote note;
+    note.reset(0);
+    note.setKey(key);
+    note.setState(ScheduledNote::Sounding);
+    note.setEndTime(endTime);
+    return note;
+}
+
+class NoteSchedulerTest : public ::testing::Test {
+  protected:
+    void tickAt(int time) {
+        now = time;
+        scheduler.tick();
+    }
+
+    SynthFile synth;
+    int now = 0;
+    NoteScheduler scheduler{synth.port, now};
+    Handler idle;
+};
+
+TEST_F(NoteSchedulerTest, FiresStrictlyAfterTheDueTimeOnTicksAPeriodApart) {
+    Handler handler;
+    scheduler.add(functionEvent(handler, 100));
+    const struct {
+        int time;
+        int calls;
+    } passes[] = {{100, 0}, {110, 0}, {111, 1}, {121, 1}, {122, 2}};
+    for (const auto& pass : passes) {
+        SCOPED_TRACE(pass.time);
+        tickAt(pass.time);
+        EXPECT_EQ(handler.calls, pass.calls);
+    }
+}
+
+TEST_F(NoteSchedulerTest, EndsASoundingNoteOnTheFirstTickAfterItsEnd) {
+    scheduler.add(soundingNote(60, 50));
+    tickAt(50);
+    EXPECT_TRUE(synth.newBytes().empty());
+    tickAt(61);
+    EXPECT_EQ(synth.newBytes(), (std::vector<int>{0x90, 60, 0}));
+    EXPECT_EQ(scheduler.getActiveCount(), 0);
+    tickAt(72);
+    EXPECT_TRUE(synth.newBytes().empty());
+}
+
+TEST_F(NoteSchedulerTest, HandlerThatFreesItsRecordIsNotCalledAgainAndItsEntryIsReused) {
+    Handler ending;
+    ending.action = [](ScheduledNote& event) { event.setState(ScheduledNote::Free); };
+    scheduler.add(functionEvent(ending, 0));
+    scheduler.add(functionEvent(idle, kNeverDue));
+    tickAt(1);
+    tickAt(20);
+    EXPECT_EQ(ending.calls, 1);
+
+    scheduler.add(functionEvent(idle, kNeverDue));
+    EXPECT_EQ(scheduler.getActiveCount(), 2);
+}
+
+TEST_F(NoteSchedulerTest, ActiveCountDropsByOnePerPass) {
+    scheduler.add(soundingNote(60, kNeverDue));
+    scheduler.add(soundingNote(61, 5));
+    scheduler.add(soundingNote(62, 5));
+    ASSERT_EQ(scheduler.getActiveCount(), 3);
+    const struct {
+        int time;
+        int activeCount;
+    } passes[] = {{10, 2}, {30, 1}, {50, 1}};
+    for (const auto& pass : passes) {
+        SCOPED_TRACE(pass.time);
+        tickAt(pass.time);
+        EXPECT_EQ(scheduler.getActiveCount(), pass.activeCount);
+    }
+    EXPECT_EQ(synth.newBytes(), (std::vector<int>{0x90, 61, 0, 0x90, 62, 0}));
+}
+
+TEST_F(NoteSchedulerTest, GrowsWhenFullAndKeepsEveryRecordInItsSlot) {
+    std::vector<ScheduledNote*> stored;
+    for (int i = 0; i < NoteScheduler::kDefaultCapacity; ++i) {
+        stored.push_back(scheduler.add(functionEvent(idle, kNeverDue + i)));
+    }
+    const Scratchpad& pad = scheduler.getScratchpad();
+    std::map<const ScheduledNote*, int> slotOf;
+    for (int index = 0; index < pad.getSize(); ++index) {
+        slotOf[&pad.slot(index)] = index;
+    }
+
+    ::testing::internal::CaptureStdout();
+    const ScheduledNote* added = scheduler.add(functionEvent(idle, 0));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "+++ scratchpad is growing. current size: 2000 Add on is: 1601\n");
+
+    EXPECT_EQ(pad.getSize(), 3601);
+    EXPECT_EQ(added, &pad.slot(2000));
+    EXPECT_EQ(scheduler.getActiveCount(), 2001);
+    for (int i = 0; i < NoteScheduler::kDefaultCapacity; ++i) {
+        ASSERT_EQ(stored[i], &pad.slot(slotOf.at(stored[i])));
+        ASSERT_EQ(stored[i]->getStartTime(), kNeverDue + i);
+    }
+}
+
+TEST_F(NoteSchedulerTest, HandlerThatMakesThePoolGrowStillChangesItsStoredRecord) {
+    for (int i = 1; i < NoteScheduler::kDefaultCapacity; ++i) {
+        scheduler.add(functionEvent(idle, kNeverDue));
+    }
+    Handler growing;
+    growing.action = [this](ScheduledNote& event) {
+        scheduler.add(soundingNote(70, 0));
+        event.setStartTime(kNeverDue);
+    };
+    const ScheduledNote* event = scheduler.add(functionEvent(growing, 0));
+
+    ::testing::internal::CaptureStdout();
+    tickAt(1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "+++ scratchpad is growing. current size: 2000 Add on is: 1601\n");
+    EXPECT_EQ(event->getStartTime(), kNeverDue);
+    // The note listed beyond the first 2000 entries is visited in the same pass.
+    EXPECT_EQ(synth.newBytes(), (std::vector<int>{0x90, 70, 0}));
+
+    tickAt(20);
+    EXPECT_EQ(growing.calls, 1);
+}
+
+}  // namespace

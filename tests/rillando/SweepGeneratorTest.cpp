@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "rillando/SweepGenerator.h"
+#include "tests/rillando/SynthFile.h"
+
+namespace {
+
+struct Played {
+    int time;
+    int key;
+    int velocity;
+};
+
+// The generator with its synthesizer file, run pass by pass as the shell's main loop runs it.
+struct SweepRig {
+    void press(const std::string& keys) {
+        for (char key : keys) {
+            sweeps.handleKey(key);
+        }
+    }
+
+    // A note-on from the synthesizer, queued as the input driver queues it.
+    void strike(int key, int velocity) {
+        TimedMessage message{};
+        message.status = 0x90;
+        message.data1 = static_cast<std::uint8_t>(key);
+        message.data2 = static_cast<std::uint8_t>(velocity);
+        synth.port.insert(message);
+    }
+
+    // Passes one millisecond apart up to the given time, noting when each message went out.
+    void runUntil(int time) {
+        while (now < time) {
+            synth.port.poll();
+            ++now;
+            sweeps.pollInput();
+            collect();
+        }
+    }
+
+    void collect() {
+        const std::vector<int> bytes = synth.newBytes();
+        for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
+            EXPECT_EQ(bytes[i], 0x90);
+            played.push_back({now, bytes[i + 1], bytes[i + 2]});
+        }
+    }
+
+    std::vector<Played> noteOns() const {
+        std::vector<Played> ons;
+        for (const Played& note : played) {
+            if (note.velocity != 0) {
+                ons.push_back(note);
+            }
+        }
+        return ons;
+    }
+
+    std::vector<int> soundedKeys() const {
+        std::vector<int> keys;
+        for (const Played& note : noteOns()) {
+            keys.push_back(note.key);
+        }
+        return keys;
+    }
+
+    // The keys whose last message was a note-on with a velocity.
+    std::vector<int> stillSounding() const {
+        std::map<int, int> last;
+        for (const Played& note : played) {
+            last[note.key] = note.velocity;
+        }
+        std::vector<int> keys;
+        for (const auto& [key, velocity] : last) {
+            if (velocity != 0) {
+                keys.push_back(key);
+            }
+        }
+        return keys;
+    }
+
+    SynthFile synth;
+    int now = 0;
+    SweepGenerator sweeps{synth.port, now};
+    std::vector<Played> played;
+};
+
+std::vector<int> keysFrom(int first, int last) {
+    std::vector<int> keys;
+    for (int key = first; key <= last; ++key) {
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+std::string lastLine(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line;
+    std::string last;
+    while (std::getline(lines, line)) {
+        last = line;
+    }
+    return last;
+}
+
+TEST(SweepGeneratorTest, SweepsRunFromTheStruckKeyUntilTheNextKeyLeavesTheRange) {
+    const struct {
+        const char* name;
+        std::string keys;
+        int strikeKey;
+        std::vector<int> sounded;
+    } cases[] = {
+        {"step 1 up from 60", "", 60, keysFrom(60, 96)},
+        {"step 12 down from 60", std::string(11, '=') + "\\", 60, {60, 48, 36, 24}},
+        {"up from 100", "", 100, {100}},
+        {"down from 100", "\\", 100, {100}},
+        {"z in octave 0, played and then swept", "0z", -1, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SweepRig rig;
+        ::testing::internal::CaptureStdout();
+        rig.press(c.keys);
+        rig.collect();
+        if (c.strikeKey >= 0) {
+            rig.strike(c.strikeKey, 100);
+        }
+        rig.runUntil(15000);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(rig.soundedKeys(), c.sounded);
+        EXPECT_EQ(rig.stillSounding(), std::vector<int>{});
+        EXPECT_EQ(rig.sweeps.getScheduler().getActiveCount(), 0);
+    }
+}
+
+TEST(SweepGeneratorTest, SettingKeysHoldTheirBoundsAndSayTheNewValue) {
+    const struct {
+        std::string keys;
+        std::string lastLine;
+    } cases[] = {
+        {"-", "Step = 1"},
+        {std::string(11, '='), "Step = 12"},
+        {std::string(12, '='), "Step = 12"},
+        {"[", "Rate = 280"},
+        {std::string(14, '['), "Rate = 20"},
+        {std::string(15, '['), "Rate = 20"},
+        {std::string(30, ']'), "Rate = 900"},
+        {"\\", "Down"},
+        {"\\\\", "Up"},
+        {"7", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        SweepRig rig;
+        ::testing::internal::CaptureStdout();
+        rig.press(c.keys);
+        EXPECT_EQ(lastLine(::testing::internal::GetCapturedStdout()), c.lastLine);
+    }
+}
+
+TEST(SweepGeneratorTest, StartPrintsItsUpLineWhateverTheDirection) {
+    SweepRig rig;
+    ::testing::internal::CaptureStdout();
+    rig.press("\\]");
+    rig.strike(60, 100);
+    rig.runUntil(1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Down\nRate = 320\nUP:   StartKey = 60\tVelocity = 100\tRate = 320\n");
+}
+
+TEST(SweepGeneratorTest, NoteOnWithoutVelocityStartsNothing) {
+    SweepRig rig;
+    ::testing::internal::CaptureStdout();
+    rig.strike(60, 0);
+    rig.runUntil(1000);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(rig.played.empty());
+}
+
+TEST(SweepGeneratorTest, StepChangesActFromTheNextNoteWhileTheRateStaysTheSweeps) {
+    SweepRig rig;
+    ::testing::internal::CaptureStdout();
+    rig.strike(60, 100);
+    rig.runUntil(20);
+    rig.press("=]");
+    rig.runUntil(1000);
+    ::testing::internal::GetCapturedStdout();
+
+    const std::vector<Played> ons = rig.noteOns();
+    ASSERT_EQ(ons.size(), 4u);
+    const int keys[] = {60, 61, 63, 65};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(ons[k].key, keys[k]);
+        EXPECT_EQ(ons[k].velocity, 100);
+        // Due every 300 ms from the start at 1, played at the first tick after that.
+        EXPECT_GT(ons[k].time, 1 + 300 * k);
+        EXPECT_LE(ons[k].time, 1 + 300 * k + 11);
+    }
+}
+
+TEST(SweepGeneratorTest, EachStepEndsTheNoteOfTheStepBeforeWhicheverSweepPlayedIt) {
+    SweepRig rig;
+    ::testing::internal::CaptureStdout();
+    rig.strike(60, 100);
+    rig.strike(72, 90);
+    rig.runUntil(20);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(rig.played.size(), 3u);
+    const int expected[][2] = {{60, 100}, {60, 0}, {72, 90}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rig.played[i].key, expected[i][0]);
+        EXPECT_EQ(rig.played[i].velocity, expected[i][1]);
+    }
+}
+
+TEST(SweepGeneratorTest, NoteKeysPlayTheirOctaveAtARandomVelocityAndStartASweep) {
+    const struct {
+        const char* keys;
+        int key;
+    } cases[] = {{"z", 48}, {",", 60}, {"5s", 61}, {"0m", 11}, {"9,", 120}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        SweepRig rig;
+        ::testing::internal::CaptureStdout();
+        rig.press(c.keys);
+        rig.collect();
+        ASSERT_EQ(rig.played.size(), 2u);
+        EXPECT_EQ(rig.played[0].key, 0);
+        EXPECT_EQ(rig.played[0].velocity, 0);
+        EXPECT_EQ(rig.played[1].key, c.key);
+        const int velocity = rig.played[1].velocity;
+        EXPECT_GE(velocity, 80);
+        EXPECT_LE(velocity, 126);
+
+        rig.runUntil(20);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+                  "UP:   StartKey = " + std::to_string(c.key) +
+                      "\tVelocity = " + std::to_string(velocity) + "\tRate = 300\n");
+        ASSERT_EQ(rig.played.size(), 3u);
+        EXPECT_EQ(rig.played[2].key, c.key);
+        EXPECT_EQ(rig.played[2].velocity, velocity);
+    }
+}
+
+TEST(SweepGeneratorTest, AnyOtherKeyStillEndsTheLastKeyboardNote) {
+    SweepRig rig;
+    ::testing::internal::CaptureStdout();
+    rig.press("c");
+    rig.synth.newBytes();
+    rig.press("A");
+    EXPECT_EQ(rig.synth.newBytes(), (std::vector<int>{0x90, 52, 0}));
+    ::testing::internal::GetCapturedStdout();
+}
+
+TEST(SweepGeneratorTest, DescriptionFillsItsBoxExactly) {
+    SweepRig rig;
+    ::testing::internal::CaptureStdout();
+    rig.sweeps.printDescription();
+    std::istringstream lines(::testing::internal::GetCapturedStdout());
+    std::vector<std::string> box;
+    for (std::string line; std::getline(lines, line);) {
+        box.push_back(line);
+    }
+    ASSERT_EQ(box.size(), 13u);
+    EXPECT_EQ(box[1].rfind("\u2551   Rillando -- by ", 0), 0u);
+    for (const std::string& line : box) {
+        // Counted in characters: UTF-8 continuation bytes do not start one.
+        int characters = 0;
+        for (unsigned char byte : line) {
+            characters += (byte & 0xC0) != 0x80;
+        }
+        EXPECT_EQ(characters, 79) << line;
+    }
+}
+
+}  // namespace
