@@ -29,11 +29,17 @@ void printFramed(int leftBlanks, const char* text, int rightBlanks) {
 
 }  // namespace
 
-void printBoxTop() { printRule("\u2554", kDoubleHorizontal, "\u2557"); }
+void printBoxTop() {
+    printRule("\u2554", kDoubleHorizontal, "\u2557");
+}
 
-void printBoxSeparator() { printRule("\u255f", kSingleHorizontal, "\u2562"); }
+void printBoxSeparator() {
+    printRule("\u255f", kSingleHorizontal, "\u2562");
+}
 
-void printBoxBottom() { printRule("\u255a", kDoubleHorizontal, "\u255d"); }
+void printBoxBottom() {
+    printRule("\u255a", kDoubleHorizontal, "\u255d");
+}
 
 void printBoxLine(const char* text) {
     printFramed(0, text, kInnerWidth - static_cast<int>(std::strlen(text)));

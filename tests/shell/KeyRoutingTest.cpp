@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "shell/KeyRouting.h"
+
+std::vector<int> programKeys;
+void handleProgramKey(int key) {
+    programKeys.push_back(key);
+}
+
+namespace {
+
+std::vector<int> commandKeys;
+
+bool runTestCommand(int key) {
+    if (key != 'C') {
+        return false;
+    }
+    commandKeys.push_back(key);
+    return true;
+}
+
+class KeyRouting : public ::testing::Test {
+  protected:
+    KeyRouting() {
+        EXPECT_EQ(::pipe(fds), 0);
+        console = std::make_unique<platform::Console>(fds[0]);
+        programKeys.clear();
+        commandKeys.clear();
+    }
+    ~KeyRouting() override {
+        console.reset();
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+    void type(const std::string& keys) {
+        ASSERT_EQ(::write(fds[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+    int route() { return routeShellKey(*console, runTestCommand, "QB"); }
+
+    int fds[2] = {-1, -1};
+    std::unique_ptr<platform::Console> console;
+};
+
+TEST_F(KeyRouting, EachKeyGoesToItsCommandTheLoopOrTheProgram) {
+    EXPECT_EQ(route(), -1);
+    const std::string keys = std::string("CQBqc\x1b\xe0", 7) + std::string(1, '\0');
+    type(keys);
+    for (char key : keys) {
+        EXPECT_EQ(route(), static_cast<unsigned char>(key));
+    }
+    EXPECT_EQ(route(), -1);
+    EXPECT_EQ(commandKeys, std::vector<int>{'C'});
+    EXPECT_EQ(programKeys, (std::vector<int>{'q', 'c', 0x1b, 0xe0, 0}));
+}
+
+TEST_F(KeyRouting, AnEndingSignalReadsAsTheQuitKey) {
+    EXPECT_EXIT(
+        {
+            platform::Console::standardInput();
+            std::raise(SIGHUP);
+            type("z");
+            const bool quit = route() == kQuitKey && programKeys.empty();
+            std::exit(quit ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

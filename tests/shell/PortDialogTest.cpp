@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "shell/BatonDialogs.h"
+#include "shell/PortDialog.h"
+#include "tests/shell/StandardInputPipe.h"
+#include "tests/support/TestSupport.h"
+#include "toolkit/platform/MidiPlatform.h"
+
+using Direction = PortDialog::Direction;
+
+namespace {
+
+const char* const kPrompt = "Type port number choice here: ";
+
+std::string prompts(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += kPrompt;
+    }
+    return text;
+}
+
+// Two output and two input stream devices, and the answers typed through a pipe.
+class PortDialogs : public ::testing::Test {
+  protected:
+    PortDialogs()
+        : api("KOVEX_MIDI_API", "none"),
+          outputs("KOVEX_MIDI_OUT", testsupport::streamDevices({{"Synth A", dir.file("out0")},
+                                                                {"Synth B", dir.file("out1")}})),
+          inputs("KOVEX_MIDI_IN", testsupport::streamDevices(
+                                      {{"Keys A", dir.file("in0")}, {"Keys B", dir.file("in1")}})) {
+        testsupport::makeFifo(dir.file("in0"));
+        testsupport::makeFifo(dir.file("in1"));
+        EXPECT_EQ(::pipe(fds), 0);
+        console = std::make_unique<platform::Console>(fds[0]);
+    }
+    ~PortDialogs() override {
+        console.reset();
+        ::close(fds[0]);
+        closeAnswers();
+    }
+
+    void type(const std::string& text) {
+        ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    void closeAnswers() {
+        if (fds[1] >= 0) {
+            ::close(fds[1]);
+            fds[1] = -1;
+        }
+    }
+    // The choice, and what the dialog printed on the way.
+    std::pair<int, std::string> run(Direction direction, const std::string& answers) {
+        type(answers);
+        testing::internal::CaptureStdout();
+        const int choice = PortDialog(direction, "Header").choose(*console);
+        return {choice, testing::internal::GetCapturedStdout()};
+    }
+
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv api;
+    testsupport::ScopedEnv outputs;
+    testsupport::ScopedEnv inputs;
+    int fds[2] = {-1, -1};
+    std::unique_ptr<platform::Console> console;
+};
+
+TEST_F(PortDialogs, ThePromptComesBackUntilANumberInRangeIsTyped) {
+    struct Case {
+        Direction direction;
+        const char* answers;
+        int choice;
+        int promptCount;
+    };
+    const Case cases[] = {
+        {Direction::Output, "-1\n", -1, 1},        {Direction::Output, "1\n", 1, 1},
+        {Direction::Output, "-2 2 one 0\n", 0, 4}, {Direction::Input, "-1\n2\n1\n", 1, 3},
+        {Direction::Input, "x0 0\n", 0, 2},
+    };
+    for (const Case& c : cases) {
+        const auto [choice, printed] = run(c.direction, c.answers);
+        EXPECT_EQ(choice, c.choice) << c.answers;
+        EXPECT_EQ(printed.substr(printed.find(kPrompt)), prompts(c.promptCount)) << c.answers;
+    }
+}
+
+TEST_F(PortDialogs, ListsTheDevicesThatAreFreeAndAcceptsOneInUse) {
+    platform::MidiInHandle busy = nullptr;
+    ASSERT_EQ(platform::midiInOpen(&busy, 0, nullptr, nullptr), 0);
+    const auto [choice, printed] = run(Direction::Input, "0\n");
+    platform::midiInClose(busy);
+    EXPECT_EQ(choice, 0);
+    EXPECT_EQ(printed, std::string("Header\n\t1 = Keys B\n") + kPrompt);
+
+    const auto [output, listed] = run(Direction::Output, "1\n");
+    EXPECT_EQ(listed, std::string("Header\n\t0 = Synth A\n\t1 = Synth B\n") + kPrompt);
+}
+
+TEST_F(PortDialogs, AnswersTypedAheadServeTheNextDialog) {
+    EXPECT_EQ(run(Direction::Output, "1 0\n").first, 1);
+    EXPECT_EQ(run(Direction::Input, "").first, 0);
+}
+
+TEST_F(PortDialogs, WithoutInputDevicesNothingIsAsked) {
+    testsupport::ScopedEnv none("KOVEX_MIDI_IN", "");
+    const auto [choice, printed] = run(Direction::Input, "");
+    EXPECT_EQ(choice, 0);
+    EXPECT_EQ(printed, "Header\nNo MIDI input device is present.\n");
+}
+
+TEST_F(PortDialogs, EndOfInputEndsTheProgram) {
+    type("oops\n");
+    closeAnswers();
+    EXPECT_EXIT(PortDialog(Direction::Output, "Header").choose(*console),
+                ::testing::ExitedWithCode(1),
+                "^Error: standard input ended before a MIDI port was chosen.\n$");
+}
+
+TEST_F(PortDialogs, BatonDialogsNameTheDirectionAndTheRole) {
+    struct Case {
+        int (*dialog)(const char*);
+        const char* header;
+    };
+    const Case cases[] = {
+        {chooseMidiInputPort,
+         "Choose one of the following MIDI input ports for Baton communication:"},
+        {chooseMidiOutputPort,
+         "Choose one of the following MIDI output ports for Baton communication:"},
+    };
+    for (const Case& c : cases) {
+        StandardInputPipe::type("1\n");
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(c.dialog("for Baton communication:"), 1);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed.substr(0, printed.find('\n')), c.header);
+    }
+}
+
+}  // namespace
