@@ -17,11 +17,22 @@ struct Played {
 };
 
 // The generator with its synthesizer file, run pass by pass as the shell's main loop runs it.
+// Its console output is kept for the test to read.
 struct SweepRig {
+    SweepRig() { ::testing::internal::CaptureStdout(); }
+    ~SweepRig() { ::testing::internal::GetCapturedStdout(); }
+
+    // What was printed since the last call.
+    std::string printed() {
+        std::string text = ::testing::internal::GetCapturedStdout();
+        return text;
+    }
+
     void press(const std::string& keys) {
         for (char key : keys) {
             sweeps.handleKey(key);
         }
+        collect();
     }
 
     // A note-on from the synthesizer, queued as the input driver queues it.
@@ -124,14 +135,11 @@ TEST(SweepGeneratorTest, SweepsRunFromTheStruckKeyUntilTheNextKeyLeavesTheRange)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SweepRig rig;
-        ::testing::internal::CaptureStdout();
         rig.press(c.keys);
-        rig.collect();
         if (c.strikeKey >= 0) {
             rig.strike(c.strikeKey, 100);
         }
         rig.runUntil(15000);
-        ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(rig.soundedKeys(), c.sounded);
         EXPECT_EQ(rig.stillSounding(), std::vector<int>{});
         EXPECT_EQ(rig.sweeps.getScheduler().getActiveCount(), 0);
@@ -157,39 +165,33 @@ TEST(SweepGeneratorTest, SettingKeysHoldTheirBoundsAndSayTheNewValue) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
         SweepRig rig;
-        ::testing::internal::CaptureStdout();
         rig.press(c.keys);
-        EXPECT_EQ(lastLine(::testing::internal::GetCapturedStdout()), c.lastLine);
+        EXPECT_EQ(lastLine(rig.printed()), c.lastLine);
     }
 }
 
 TEST(SweepGeneratorTest, StartPrintsItsUpLineWhateverTheDirection) {
     SweepRig rig;
-    ::testing::internal::CaptureStdout();
     rig.press("\\]");
     rig.strike(60, 100);
     rig.runUntil(1);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "Down\nRate = 320\nUP:   StartKey = 60\tVelocity = 100\tRate = 320\n");
+    EXPECT_EQ(rig.printed(), "Down\nRate = 320\nUP:   StartKey = 60\tVelocity = 100\tRate = 320\n");
 }
 
 TEST(SweepGeneratorTest, NoteOnWithoutVelocityStartsNothing) {
     SweepRig rig;
-    ::testing::internal::CaptureStdout();
     rig.strike(60, 0);
     rig.runUntil(1000);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(rig.printed(), "");
     EXPECT_TRUE(rig.played.empty());
 }
 
 TEST(SweepGeneratorTest, StepChangesActFromTheNextNoteWhileTheRateStaysTheSweeps) {
     SweepRig rig;
-    ::testing::internal::CaptureStdout();
     rig.strike(60, 100);
     rig.runUntil(20);
     rig.press("=]");
     rig.runUntil(1000);
-    ::testing::internal::GetCapturedStdout();
 
     const std::vector<Played> ons = rig.noteOns();
     ASSERT_EQ(ons.size(), 4u);
@@ -206,11 +208,9 @@ TEST(SweepGeneratorTest, StepChangesActFromTheNextNoteWhileTheRateStaysTheSweeps
 
 TEST(SweepGeneratorTest, EachStepEndsTheNoteOfTheStepBeforeWhicheverSweepPlayedIt) {
     SweepRig rig;
-    ::testing::internal::CaptureStdout();
     rig.strike(60, 100);
     rig.strike(72, 90);
     rig.runUntil(20);
-    ::testing::internal::GetCapturedStdout();
     ASSERT_EQ(rig.played.size(), 3u);
     const int expected[][2] = {{60, 100}, {60, 0}, {72, 90}};
     for (int i = 0; i < 3; ++i) {
@@ -227,9 +227,7 @@ TEST(SweepGeneratorTest, NoteKeysPlayTheirOctaveAtARandomVelocityAndStartASweep)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
         SweepRig rig;
-        ::testing::internal::CaptureStdout();
         rig.press(c.keys);
-        rig.collect();
         ASSERT_EQ(rig.played.size(), 2u);
         EXPECT_EQ(rig.played[0].key, 0);
         EXPECT_EQ(rig.played[0].velocity, 0);
@@ -239,9 +237,8 @@ TEST(SweepGeneratorTest, NoteKeysPlayTheirOctaveAtARandomVelocityAndStartASweep)
         EXPECT_LE(velocity, 126);
 
         rig.runUntil(20);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-                  "UP:   StartKey = " + std::to_string(c.key) +
-                      "\tVelocity = " + std::to_string(velocity) + "\tRate = 300\n");
+        EXPECT_EQ(rig.printed(), "UP:   StartKey = " + std::to_string(c.key) +
+                                     "\tVelocity = " + std::to_string(velocity) + "\tRate = 300\n");
         ASSERT_EQ(rig.played.size(), 3u);
         EXPECT_EQ(rig.played[2].key, c.key);
         EXPECT_EQ(rig.played[2].velocity, velocity);
@@ -250,19 +247,18 @@ TEST(SweepGeneratorTest, NoteKeysPlayTheirOctaveAtARandomVelocityAndStartASweep)
 
 TEST(SweepGeneratorTest, AnyOtherKeyStillEndsTheLastKeyboardNote) {
     SweepRig rig;
-    ::testing::internal::CaptureStdout();
     rig.press("c");
-    rig.synth.newBytes();
+    rig.played.clear();
     rig.press("A");
-    EXPECT_EQ(rig.synth.newBytes(), (std::vector<int>{0x90, 52, 0}));
-    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(rig.played.size(), 1u);
+    EXPECT_EQ(rig.played[0].key, 52);
+    EXPECT_EQ(rig.played[0].velocity, 0);
 }
 
 TEST(SweepGeneratorTest, DescriptionFillsItsBoxExactly) {
     SweepRig rig;
-    ::testing::internal::CaptureStdout();
     rig.sweeps.printDescription();
-    std::istringstream lines(::testing::internal::GetCapturedStdout());
+    std::istringstream lines(rig.printed());
     std::vector<std::string> box;
     for (std::string line; std::getline(lines, line);) {
         box.push_back(line);
