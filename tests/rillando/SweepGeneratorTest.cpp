@@ -25,6 +25,7 @@ struct SweepRig {
     // What was printed since the last call.
     std::string printed() {
         std::string text = ::testing::internal::GetCapturedStdout();
+        ::testing::internal::CaptureStdout();
         return text;
     }
 
