@@ -39,5 +39,5 @@ struct ScoreEvent {
 
     // Data byte i, or 0 past the bytes the event carries: a chord whose last key lacks its
     // velocity byte plays it with a velocity byte of 0.
-    int d(int i) const { return i >= 0 && i < dataCount ? data[i] : 0; }
+    int d(int i) const { return i >= 0 && i < dataCount && i < kMaxData ? data[i] : 0; }
 };

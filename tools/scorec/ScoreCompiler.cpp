@@ -1,0 +1,136 @@
+#include "tools/scorec/ScoreCompiler.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+namespace {
+
+constexpr int kMaxByte = 255;
+constexpr int kMaxDataBytes = 29;
+constexpr int kRestType = 6;
+constexpr int kHeaderBytes = 3;
+
+const std::map<std::string, int>& eventTypes() {
+    static const std::map<std::string, int> types = {
+        {"chord", 1},        {"beat", 2},         {"chordoff", 4},    {"program", 5},
+        {"rest", kRestType}, {"channel", 7},      {"tempo", 8},       {"sustainoff", 9},
+        {"sustainon", 10},   {"heighttempo", 11}, {"velocity", 13},   {"beatscale", 15},
+        {"reset", 19},       {"clock", 20},       {"controller", 21}, {"note", 22},
+        {"noteoff", 23},     {"pitchbend", 27},   {"measure", 36},
+    };
+    return types;
+}
+
+// A whole non-negative decimal number, or -1.
+int wholeNumber(const std::string& word) {
+    if (word.empty() || word.size() > 9) {
+        return -1;
+    }
+    for (char c : word) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) {
+            return -1;
+        }
+    }
+    return std::atoi(word.c_str());
+}
+
+// c4 is middle C, 60; a sharp (#) or flat (b) follows the letter; octaves run from -1.
+int noteKey(const std::string& word) {
+    static const std::string letters = "cdefgab";
+    static const int semitones[] = {0, 2, 4, 5, 7, 9, 11};
+    if (word.size() < 2) {
+        return -1;
+    }
+    std::size_t letter = letters.find(static_cast<char>(std::tolower(word[0])));
+    if (letter == std::string::npos) {
+        return -1;
+    }
+    int key = semitones[letter];
+    std::size_t octaveAt = 1;
+    if (word[1] == '#' || word[1] == 'b') {
+        key += word[1] == '#' ? 1 : -1;
+        octaveAt = 2;
+    }
+    std::string octave = word.substr(octaveAt);
+    bool below = octave == "-1";
+    int number = below ? -1 : wholeNumber(octave);
+    if (number < 0 && !below) {
+        return -1;
+    }
+    return key + 12 * (number + 1);
+}
+
+}  // namespace
+
+bool ScoreCompiler::compile(std::istream& text, std::vector<std::uint8_t>& score) {
+    std::string line;
+    for (int lineNumber = 1; std::getline(text, line); ++lineNumber) {
+        if (!compileLine(line.substr(0, line.find('#')), score)) {
+            error = "line " + std::to_string(lineNumber) + ": " + error;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ScoreCompiler::compileLine(const std::string& line, std::vector<std::uint8_t>& score) {
+    std::istringstream words(line);
+    std::string deltaWord;
+    std::string name;
+    if (!(words >> deltaWord)) {
+        return true;
+    }
+    int delta = 0;
+    if (!parseDelta(deltaWord, delta)) {
+        return false;
+    }
+    if (!(words >> name)) {
+        return fail("an event name must follow the delta");
+    }
+    auto type = eventTypes().find(name);
+    if (type == eventTypes().end()) {
+        return fail("unknown event \"" + name + "\"");
+    }
+    std::vector<std::uint8_t> data;
+    for (std::string word; words >> word;) {
+        int byte = 0;
+        if (!parseByte(word, byte)) {
+            return false;
+        }
+        data.push_back(static_cast<std::uint8_t>(byte));
+    }
+    if (data.size() > kMaxDataBytes) {
+        return fail("more than 29 data bytes");
+    }
+    for (; delta > kMaxByte; delta -= kMaxByte) {
+        score.insert(score.end(), {kHeaderBytes, kRestType, kMaxByte});
+    }
+    score.push_back(static_cast<std::uint8_t>(kHeaderBytes + data.size()));
+    score.push_back(static_cast<std::uint8_t>(type->second));
+    score.push_back(static_cast<std::uint8_t>(delta));
+    score.insert(score.end(), data.begin(), data.end());
+    return true;
+}
+
+bool ScoreCompiler::parseDelta(const std::string& word, int& delta) {
+    delta = wholeNumber(word);
+    return delta >= 0 || fail("\"" + word + "\" is not a delta in ticks");
+}
+
+bool ScoreCompiler::parseByte(const std::string& word, int& byte) {
+    byte = wholeNumber(word);
+    if (byte < 0) {
+        byte = noteKey(word);
+    }
+    if (byte < 0 || byte > kMaxByte) {
+        return fail("\"" + word + "\" is neither a byte 0 to 255 nor a note name");
+    }
+    return true;
+}
+
+bool ScoreCompiler::fail(const std::string& message) {
+    error = message;
+    return false;
+}
