@@ -62,12 +62,22 @@ int noteKey(const std::string& word) {
     return key + 12 * (number + 1);
 }
 
+// A comment starts with a word that begins with "#"; inside a word "#" is a sharp.
+std::string withoutComment(const std::string& line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '#' && (i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1])))) {
+            return line.substr(0, i);
+        }
+    }
+    return line;
+}
+
 }  // namespace
 
 bool ScoreCompiler::compile(std::istream& text, std::vector<std::uint8_t>& score) {
     std::string line;
     for (int lineNumber = 1; std::getline(text, line); ++lineNumber) {
-        if (!compileLine(line.substr(0, line.find('#')), score)) {
+        if (!compileLine(withoutComment(line), score)) {
             error = "line " + std::to_string(lineNumber) + ": " + error;
             return false;
         }

@@ -8,7 +8,8 @@
 // Turns the text form of a score into the byte-coded score file the conductor plays.
 //
 // One event a line: the ticks since the previous event, the event's name, its data bytes.
-// A key may be written as a note name: c4 is 60, f#3 is 54, bb2 is 46. "#" starts a comment.
+// A key may be written as a note name: c4 is 60, f#3 is 54, bb2 is 46. A word that starts
+// with "#" starts a comment.
 // A delta above 255 is written as rests before the event.
 //
 //   0   program  1 19        track 1 plays program 19
