@@ -23,6 +23,20 @@ void pause(int milliseconds) {
 
 class MidiReceiverTest : public ::testing::Test {
   protected:
+    // The receiver is open on the device but not running: what is played now never arrives,
+    // and once started the next message does, after the ones already queued.
+    void expectNothingUntilStarted(int device, const Bytes& alreadyQueued) {
+        devices.play(device, {0xB0, 7, 100});
+        pause(200);
+        EXPECT_EQ(receiver.getCount(), static_cast<int>(alreadyQueued.size() / 3));
+        ASSERT_EQ(receiver.start(), 0);
+        devices.play(device, kNote);
+        Bytes expected = alreadyQueued;
+        expected.insert(expected.end(), kNote.begin(), kNote.end());
+        const int count = static_cast<int>(expected.size() / 3);
+        EXPECT_EQ(messageBytes(receiveMessages(receiver, count)), expected);
+    }
+
     StreamDeviceSetup devices;
     MidiReceiver receiver;
 };
@@ -30,12 +44,7 @@ class MidiReceiverTest : public ::testing::Test {
 TEST_F(MidiReceiverTest, DeliversNothingUntilStarted) {
     receiver.open(0);
     ASSERT_EQ(receiver.getPort(), 0);
-    devices.play(0, {0xB0, 7, 100});
-    pause(200);
-    EXPECT_EQ(receiver.getCount(), 0);
-    ASSERT_EQ(receiver.start(), 0);
-    devices.play(0, kNote);
-    EXPECT_EQ(messageBytes(receiveMessages(receiver, 1)), kNote);
+    expectNothingUntilStarted(0, {});
 }
 
 TEST_F(MidiReceiverTest, QueuesMessagesOldestFirstWithTheirTimeSinceStart) {
@@ -87,18 +96,13 @@ TEST_F(MidiReceiverTest, StopPausesDelivery) {
     receiver.open(0);
     ASSERT_EQ(receiver.start(), 0);
     ASSERT_EQ(receiver.stop(), 0);
-    devices.play(0, {0xB0, 7, 100});
-    pause(200);
-    EXPECT_EQ(receiver.getCount(), 0);
-    ASSERT_EQ(receiver.start(), 0);
-    devices.play(0, kNote);
-    EXPECT_EQ(messageBytes(receiveMessages(receiver, 1)), kNote);
+    expectNothingUntilStarted(0, {});
 }
 
 TEST_F(MidiReceiverTest, ReopeningFreesTheOldDeviceAndLeavesTheNewOneStopped) {
     receiver.open(0);
     ASSERT_EQ(receiver.start(), 0);
-    devices.play(0, kNote);
+    devices.play(0, {0xC1, 9});
     ASSERT_TRUE(testsupport::waitFor([&] { return receiver.getCount() == 1; }));
 
     receiver.open(1);
@@ -106,13 +110,8 @@ TEST_F(MidiReceiverTest, ReopeningFreesTheOldDeviceAndLeavesTheNewOneStopped) {
     MidiReceiver other;
     other.open(0);
     EXPECT_EQ(other.getPort(), 0);
-
-    devices.play(1, {0xB0, 7, 100});
-    pause(200);
-    EXPECT_EQ(receiver.getCount(), 1) << "the queue keeps what the old device sent";
-    ASSERT_EQ(receiver.start(), 0);
-    devices.play(1, {0xB0, 7, 1});
-    EXPECT_EQ(messageBytes(receiveMessages(receiver, 2)), (Bytes{0x90, 60, 100, 0xB0, 7, 1}));
+    // The queue keeps what the old device sent.
+    expectNothingUntilStarted(1, {0xC1, 9, 0});
 }
 
 TEST_F(MidiReceiverTest, ClosedReceiverCannotStart) {
