@@ -69,14 +69,13 @@ int MidiReceiver::stop() {
 }
 
 template <typename Operation>
-bool MidiReceiver::withQueue(Operation operation) {
+void MidiReceiver::withQueue(Operation operation) {
     if (!mutex.wait()) {
         std::cerr << "Error waiting for mutex in MIDI input" << std::endl;
-        return false;
+        return;
     }
     operation();
     mutex.release();
-    return true;
 }
 
 int MidiReceiver::getCount() {

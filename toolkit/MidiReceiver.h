@@ -23,6 +23,8 @@ class MidiReceiver {
     int start();
     int stop();
 
+    // When the mutex cannot be had, each of these reports it and gives up for that call: no
+    // count, a message with status 0, nothing inserted. The next call tries again.
     int getCount();
     TimedMessage extract();
     TimedMessage peek(int index);
@@ -41,10 +43,10 @@ class MidiReceiver {
     void receive(const TimedMessage& message);
     void close();
     void reportOpenFailure(int device);
-    // Runs the operation on the queue while holding the mutex; false (and the operation not
-    // run) when the mutex could not be had.
+    // Runs the operation on the queue while holding the mutex, or reports the failed wait and
+    // skips it.
     template <typename Operation>
-    bool withQueue(Operation operation);
+    void withQueue(Operation operation);
 
     RingBuffer<TimedMessage> queue;
     platform::QueueMutex& mutex;
