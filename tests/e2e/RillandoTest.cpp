@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/e2e/PtyProgram.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using testsupport::readFileBytes;
+
+struct Message {
+    int status;
+    int key;
+    int velocity;
+    bool operator==(const Message& other) const {
+        return status == other.status && key == other.key && velocity == other.velocity;
+    }
+};
+
+// rillando only ever sends three-byte messages: notes, and the controllers of a reset.
+std::vector<Message> messagesOf(const std::vector<std::uint8_t>& bytes) {
+    std::vector<Message> messages;
+    for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
+        messages.push_back({bytes[i], bytes[i + 1], bytes[i + 2]});
+    }
+    return messages;
+}
+
+bool isNoteOn(const Message& m) {
+    return (m.status & 0xf0) == 0x90 && m.velocity > 0;
+}
+
+bool endsNote(const Message& m) {
+    return (m.status & 0xf0) == 0x80 || ((m.status & 0xf0) == 0x90 && m.velocity == 0);
+}
+
+std::set<std::pair<int, int>> soundingNotes(const std::vector<Message>& messages) {
+    std::set<std::pair<int, int>> sounding;
+    for (const Message& m : messages) {
+        const std::pair<int, int> note{m.status & 0x0f, m.key};
+        if (isNoteOn(m)) {
+            sounding.insert(note);
+        } else if (endsNote(m)) {
+            sounding.erase(note);
+        }
+    }
+    return sounding;
+}
+
+// rillando with synthesizer outputs "Synth A", "Synth B", ... on files and inputs "Keys A",
+// "Keys B", ... on FIFOs the test plays into.
+class Rillando : public ::testing::Test {
+  protected:
+    void start(int outputs, int inputs) {
+        program = std::make_unique<e2e::PtyProgram>(
+            RILLANDO_BINARY,
+            e2e::PtyProgram::Environment{{"KOVEX_MIDI_API", "none"},
+                                         {"KOVEX_MIDI_OUT", devices("Synth", "synth", outputs)},
+                                         {"KOVEX_MIDI_IN", devices("Keys", "keys", inputs)}},
+            dir.path());
+    }
+    void startReady() {
+        start(1, 1);
+        ASSERT_TRUE(program->waitForText(kMenuBottom)) << program->screen();
+    }
+
+    std::string devices(const std::string& name, const std::string& file, int count) {
+        std::string list;
+        for (int i = 0; i < count; ++i) {
+            const std::string path = dir.file(file + std::to_string(i));
+            if (file == "keys") {
+                testsupport::makeFifo(path);
+            }
+            list += (i > 0 ? ";" : "") + name + " " + static_cast<char>('A' + i) + "=" + path;
+        }
+        return list;
+    }
+    std::vector<Message> sent(int output = 0) {
+        return messagesOf(readFileBytes(dir.file("synth" + std::to_string(output))));
+    }
+    void strike(int key, int velocity, int input = 0) {
+        testsupport::writeBytes(
+            dir.file("keys" + std::to_string(input)),
+            {0x90, static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(velocity)});
+    }
+    bool waitForNoteOns(std::size_t count, int output = 0) {
+        return testsupport::waitFor([&] {
+            std::size_t notes = 0;
+            for (const Message& m : sent(output)) {
+                notes += isNoteOn(m) ? 1 : 0;
+            }
+            return notes >= count;
+        });
+    }
+    void quitWith(const std::string& keys, int status) {
+        program->type(keys);
+        EXPECT_EQ(program->waitForExit(), status) << program->screen();
+        EXPECT_TRUE(soundingNotes(sent()).empty());
+    }
+
+    static constexpr const char* kMenuBottom =
+        "╚═════════════════════════════════════════════════════════════════════════════╝";
+
+    testsupport::TempDir dir;
+    std::unique_ptr<e2e::PtyProgram> program;
+};
+
+TEST_F(Rillando, OneDeviceEachStartsWithoutADialogAtTheMenu) {
+    startReady();
+    const std::string& screen = program->screen();
+    EXPECT_EQ(screen.find("Choose one of"), std::string::npos);
+    EXPECT_EQ(screen.find("Type port number"), std::string::npos);
+    const std::string menuStart =
+        "\n╔═════════════════════════════════════════════════════════════════════════════╗\n"
+        "║   UPPERCASE COMMANDS :: SynthKovex Interface :: Music 220 :: Winter 1998    ║\n"
+        "╟─────────────────────────────────────────────────────────────────────────────╢\n"
+        "║   D = print a description of this program given by the programmer           ║\n";
+    EXPECT_EQ(screen.rfind(menuStart, 0), 0u) << screen;
+    EXPECT_NE(screen.find("║   I = set MIDI in port for synth      O = set MIDI out port for "
+                          "synth       ║\n"),
+              std::string::npos);
+    quitWith("Q", 0);
+}
+
+TEST_F(Rillando, ANoteFromTheSynthesizerSweepsUpToTheTopKey) {
+    startReady();
+    // The fastest rate, so the sweep is over soon.
+    program->type(std::string(14, '['));
+    ASSERT_TRUE(program->waitForText("Rate = 20\n"));
+    strike(90, 100);
+    EXPECT_TRUE(program->waitForText("UP:   StartKey = 90\tVelocity = 100\tRate = 20\n"));
+    ASSERT_TRUE(waitForNoteOns(7));
+    ASSERT_TRUE(testsupport::waitFor([&] { return soundingNotes(sent()).empty(); }));
+
+    const std::vector<Message> messages = sent();
+    std::vector<int> played;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (!isNoteOn(messages[i])) {
+            continue;
+        }
+        played.push_back(messages[i].key);
+        EXPECT_EQ(messages[i], (Message{0x90, messages[i].key, 100}));
+        bool ended = false;
+        for (std::size_t j = i + 1; j < messages.size() && !ended; ++j) {
+            ended = endsNote(messages[j]) && messages[j].key == messages[i].key;
+        }
+        EXPECT_TRUE(ended) << "key " << messages[i].key;
+    }
+    EXPECT_EQ(played, (std::vector<int>{90, 91, 92, 93, 94, 95, 96}));
+    quitWith("Q", 0);
+}
+
+TEST_F(Rillando, SilenceSendsANoteOffForEveryKeyOfEveryChannel) {
+    startReady();
+    program->type("S");
+    ASSERT_TRUE(program->waitForText("Silencing synthesizer ... done.\n"));
+    std::vector<Message> expected;
+    for (int channel = 0; channel < 16; ++channel) {
+        for (int key = 0; key < 128; ++key) {
+            expected.push_back({0x90 + channel, key, 0});
+        }
+    }
+    EXPECT_TRUE(testsupport::waitFor([&] { return sent() == expected; }));
+    quitWith("Q", 0);
+}
+
+TEST_F(Rillando, TracesShowWhatIsSentAndReceived) {
+    startReady();
+    program->type("X");
+    ASSERT_TRUE(program->waitForText("MIDI output trace is ON.\n"));
+    // In octave 4, z plays key 48 after ending the keyboard's previous note, key 0.
+    program->type("z");
+    EXPECT_TRUE(program->waitForText("(90:0,0)(90:48,"));
+    program->type("Y");
+    ASSERT_TRUE(program->waitForText("MIDI input trace is ON.\n"));
+    strike(60, 0);
+    EXPECT_TRUE(program->waitForText("[90:60,0]"));
+    program->type("XY");
+    EXPECT_TRUE(program->waitForText("MIDI output trace is OFF.\n"));
+    EXPECT_TRUE(program->waitForText("MIDI input trace is OFF.\n"));
+    quitWith("Q", 0);
+}
+
+TEST_F(Rillando, QuittingLeavesNoNoteSounding) {
+    struct Case {
+        const char* keys;
+        int status;
+    };
+    const Case cases[] = {{"Q", 0}, {"\x03", 128 + SIGINT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        startReady();
+        strike(60, 90);
+        ASSERT_TRUE(waitForNoteOns(2));
+        quitWith(c.keys, c.status);
+        EXPECT_EQ(program->currentSettings().c_lflag, program->initialSettings().c_lflag);
+        program.reset();
+        std::remove(dir.file("synth0").c_str());
+        std::remove(dir.file("keys0").c_str());
+    }
+}
+
+TEST_F(Rillando, TerminationSignalsEndItInOrder) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        startReady();
+        strike(60, 90);
+        ASSERT_TRUE(waitForNoteOns(2));
+        program->sendSignal(signal);
+        EXPECT_EQ(program->waitForExit(), 128 + signal);
+        EXPECT_TRUE(soundingNotes(sent()).empty());
+        program.reset();
+        std::remove(dir.file("synth0").c_str());
+        std::remove(dir.file("keys0").c_str());
+    }
+}
+
+TEST_F(Rillando, TwoDevicesEachAreChosenInDialogsAnsweredOnOneLine) {
+    start(2, 2);
+    ASSERT_TRUE(program->waitForText(
+        "Choose one of the following MIDI output ports for synthesizer communication:\n"
+        "\t0 = Synth A\n\t1 = Synth B\nType port number choice here: "))
+        << program->screen();
+    program->type("1 0\n");
+    ASSERT_TRUE(program->waitForText(
+        "Choose one of the following MIDI input ports for Synthesizer communication\n"
+        "\t0 = Keys A\n\t1 = Keys B\nType port number choice here: \n"))
+        << program->screen();
+    ASSERT_TRUE(program->waitForText(kMenuBottom));
+    strike(72, 64, 0);
+    EXPECT_TRUE(waitForNoteOns(1, 1));
+    EXPECT_TRUE(sent(0).empty());
+    quitWith("Q", 0);
+}
+
+TEST_F(Rillando, PortCommandsShowTheDeviceBeforeAndAfter) {
+    start(2, 2);
+    ASSERT_TRUE(program->waitForText("Type port number choice here: "));
+    program->type("0 0\n");
+    ASSERT_TRUE(program->waitForText(kMenuBottom));
+    program->type("I");
+    ASSERT_TRUE(
+        program->waitForText("synthesizer MIDI input is currently set to device: 0\n"
+                             "Choose one of the following MIDI input ports"));
+    // The device in use is not offered, yet the other one is.
+    ASSERT_TRUE(program->waitForText("\t1 = Keys B\nType port number choice here: "));
+    program->type("1\n");
+    ASSERT_TRUE(program->waitForText("synthesizer MIDI input is now set to: 1\n"));
+    strike(72, 64, 1);
+    EXPECT_TRUE(program->waitForText("UP:   StartKey = 72"));
+    program->type("O");
+    ASSERT_TRUE(program->waitForText("synthesizer MIDI output is currently set to device: 0\n"));
+    program->type("-1\n");
+    EXPECT_TRUE(program->waitForText("synthesizer MIDI output is now set to: -1\n"));
+    quitWith("Q", 0);
+}
+
+TEST_F(Rillando, EndOfInputDuringADialogEndsTheProgram) {
+    start(2, 1);
+    ASSERT_TRUE(program->waitForText("Type port number choice here: "));
+    program->type("x\n\x04");
+    EXPECT_EQ(program->waitForExit(), 1);
+    EXPECT_TRUE(program->waitForText("Error: standard input ended before a MIDI port was chosen."));
+}
+
+TEST_F(Rillando, CtrlCDuringADialogEndsTheProgramAndRestoresTheTerminal) {
+    start(2, 1);
+    ASSERT_TRUE(program->waitForText("Type port number choice here: "));
+    program->type("\x03");
+    EXPECT_EQ(program->waitForExit(), 128 + SIGINT);
+    EXPECT_EQ(program->currentSettings().c_lflag, program->initialSettings().c_lflag);
+}
+
+}  // namespace
