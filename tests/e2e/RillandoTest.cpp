@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -99,9 +100,9 @@ class Rillando : public ::testing::Test {
             return notes >= count;
         });
     }
-    void quitWith(const std::string& keys, int status) {
-        program->type(keys);
-        EXPECT_EQ(program->waitForExit(), status) << program->screen();
+    void quit() {
+        program->type("Q");
+        EXPECT_EQ(program->waitForExit(), 0) << program->screen();
         EXPECT_TRUE(soundingNotes(sent()).empty());
     }
 
@@ -126,7 +127,7 @@ TEST_F(Rillando, OneDeviceEachStartsWithoutADialogAtTheMenu) {
     EXPECT_NE(screen.find("║   I = set MIDI in port for synth      O = set MIDI out port for "
                           "synth       ║\n"),
               std::string::npos);
-    quitWith("Q", 0);
+    quit();
 }
 
 TEST_F(Rillando, ANoteFromTheSynthesizerSweepsUpToTheTopKey) {
@@ -154,7 +155,7 @@ TEST_F(Rillando, ANoteFromTheSynthesizerSweepsUpToTheTopKey) {
         EXPECT_TRUE(ended) << "key " << messages[i].key;
     }
     EXPECT_EQ(played, (std::vector<int>{90, 91, 92, 93, 94, 95, 96}));
-    quitWith("Q", 0);
+    quit();
 }
 
 TEST_F(Rillando, SilenceSendsANoteOffForEveryKeyOfEveryChannel) {
@@ -168,7 +169,7 @@ TEST_F(Rillando, SilenceSendsANoteOffForEveryKeyOfEveryChannel) {
         }
     }
     EXPECT_TRUE(testsupport::waitFor([&] { return sent() == expected; }));
-    quitWith("Q", 0);
+    quit();
 }
 
 TEST_F(Rillando, TracesShowWhatIsSentAndReceived) {
@@ -185,37 +186,34 @@ TEST_F(Rillando, TracesShowWhatIsSentAndReceived) {
     program->type("XY");
     EXPECT_TRUE(program->waitForText("MIDI output trace is OFF.\n"));
     EXPECT_TRUE(program->waitForText("MIDI input trace is OFF.\n"));
-    quitWith("Q", 0);
+    quit();
 }
 
-TEST_F(Rillando, QuittingLeavesNoNoteSounding) {
+TEST_F(Rillando, EveryWayOutLeavesNoNoteSoundingAndTheTerminalRestored) {
     struct Case {
-        const char* keys;
+        const char* keys;  // typed, or else the signal is sent
+        int signal;
         int status;
     };
-    const Case cases[] = {{"Q", 0}, {"\x03", 128 + SIGINT}};
+    const Case cases[] = {
+        {"Q", 0, 0},
+        {"\x03", 0, 128 + SIGINT},
+        {nullptr, SIGTERM, 128 + SIGTERM},
+        {nullptr, SIGHUP, 128 + SIGHUP},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.keys);
+        SCOPED_TRACE(c.status);
         startReady();
         strike(60, 90);
         ASSERT_TRUE(waitForNoteOns(2));
-        quitWith(c.keys, c.status);
-        EXPECT_EQ(program->currentSettings().c_lflag, program->initialSettings().c_lflag);
-        program.reset();
-        std::remove(dir.file("synth0").c_str());
-        std::remove(dir.file("keys0").c_str());
-    }
-}
-
-TEST_F(Rillando, TerminationSignalsEndItInOrder) {
-    for (int signal : {SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal);
-        startReady();
-        strike(60, 90);
-        ASSERT_TRUE(waitForNoteOns(2));
-        program->sendSignal(signal);
-        EXPECT_EQ(program->waitForExit(), 128 + signal);
+        if (c.keys != nullptr) {
+            program->type(c.keys);
+        } else {
+            program->sendSignal(c.signal);
+        }
+        EXPECT_EQ(program->waitForExit(), c.status) << program->screen();
         EXPECT_TRUE(soundingNotes(sent()).empty());
+        EXPECT_EQ(program->currentSettings().c_lflag, program->initialSettings().c_lflag);
         program.reset();
         std::remove(dir.file("synth0").c_str());
         std::remove(dir.file("keys0").c_str());
@@ -237,7 +235,7 @@ TEST_F(Rillando, TwoDevicesEachAreChosenInDialogsAnsweredOnOneLine) {
     strike(72, 64, 0);
     EXPECT_TRUE(waitForNoteOns(1, 1));
     EXPECT_TRUE(sent(0).empty());
-    quitWith("Q", 0);
+    quit();
 }
 
 TEST_F(Rillando, PortCommandsShowTheDeviceBeforeAndAfter) {
@@ -259,7 +257,7 @@ TEST_F(Rillando, PortCommandsShowTheDeviceBeforeAndAfter) {
     ASSERT_TRUE(program->waitForText("synthesizer MIDI output is currently set to device: 0\n"));
     program->type("-1\n");
     EXPECT_TRUE(program->waitForText("synthesizer MIDI output is now set to: -1\n"));
-    quitWith("Q", 0);
+    quit();
 }
 
 TEST_F(Rillando, EndOfInputDuringADialogEndsTheProgram) {
