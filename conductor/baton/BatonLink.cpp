@@ -6,7 +6,6 @@
 #include <iostream>
 #include <utility>
 
-#include "conductor/baton/BatonAction.h"
 #include "toolkit/platform/FilePaths.h"
 #include "toolkit/platform/MillisecondCounter.h"
 
@@ -111,16 +110,17 @@ void BatonLink::sendCommand(int data1, int data2) {
 }
 
 int BatonLink::positionReportingOn() {
-    const int previous = positionReporting;
-    sendCommand(kReportingCommand, kReportingOnValue);
-    positionReporting = 1;
-    return previous;
+    return switchReporting(1);
 }
 
 int BatonLink::positionReportingOff() {
+    return switchReporting(0);
+}
+
+int BatonLink::switchReporting(int on) {
     const int previous = positionReporting;
-    sendCommand(kReportingCommand, 0);
-    positionReporting = 0;
+    sendCommand(kReportingCommand, on == 1 ? kReportingOnValue : 0);
+    positionReporting = on;
     return previous;
 }
 
@@ -142,28 +142,6 @@ void BatonLink::sendAction(int code) {
     } else {
         sendCommand(kActionCommand, code);
     }
-}
-
-void BatonLink::setTriggerLevels() {
-    sendAction(SetTriggerLevels);
-}
-void BatonLink::centerStick1() {
-    sendAction(CenterStick1);
-}
-void BatonLink::centerStick2() {
-    sendAction(CenterStick2);
-}
-void BatonLink::increaseZSensitivity() {
-    sendAction(IncreaseZSensitivity);
-}
-void BatonLink::decreaseZSensitivity() {
-    sendAction(DecreaseZSensitivity);
-}
-void BatonLink::increaseXYSensitivity() {
-    sendAction(IncreaseXYSensitivity);
-}
-void BatonLink::decreaseXYSensitivity() {
-    sendAction(DecreaseXYSensitivity);
 }
 
 int BatonLink::isAlive() {

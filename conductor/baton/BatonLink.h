@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "conductor/baton/BatonAction.h"
 #include "conductor/baton/BatonCalibration.h"
 #include "conductor/baton/BatonReadings.h"
 #include "conductor/baton/PositionAssembly.h"
@@ -38,13 +39,13 @@ class BatonLink : public MidiInOut {
     int isErrorPrint() const { return errorPrint; }
 
     void sendAction(int code);
-    void setTriggerLevels();
-    void centerStick1();
-    void centerStick2();
-    void increaseZSensitivity();
-    void decreaseZSensitivity();
-    void increaseXYSensitivity();
-    void decreaseXYSensitivity();
+    void setTriggerLevels() { sendAction(SetTriggerLevels); }
+    void centerStick1() { sendAction(CenterStick1); }
+    void centerStick2() { sendAction(CenterStick2); }
+    void increaseZSensitivity() { sendAction(IncreaseZSensitivity); }
+    void decreaseZSensitivity() { sendAction(DecreaseZSensitivity); }
+    void increaseXYSensitivity() { sendAction(IncreaseXYSensitivity); }
+    void decreaseXYSensitivity() { sendAction(DecreaseXYSensitivity); }
     int isAlive();
     void requestCalibrationDump();
     void requestBufValues();
@@ -81,6 +82,7 @@ class BatonLink : public MidiInOut {
 
   private:
     void sendCommand(int data1, int data2);
+    int switchReporting(int on);
     bool aliveAnswerQueued();
 
     void decodeReport(const TimedMessage& message);
