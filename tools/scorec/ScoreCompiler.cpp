@@ -36,7 +36,8 @@ int wholeNumber(const std::string& word) {
     return std::atoi(word.c_str());
 }
 
-// c4 is middle C, 60; a sharp (#) or flat (b) follows the letter; octaves run from -1.
+// c4 is middle C, 60; a sharp (#) or flat (b) follows the letter; octaves run from -1, and
+// the name must fall on a MIDI key, 0 to 127.
 int noteKey(const std::string& word) {
     static const std::string letters = "cdefgab";
     static const int semitones[] = {0, 2, 4, 5, 7, 9, 11};
@@ -59,7 +60,8 @@ int noteKey(const std::string& word) {
     if (number < 0 && !below) {
         return -1;
     }
-    return key + 12 * (number + 1);
+    key += 12 * (number + 1);
+    return key >= 0 && key <= 127 ? key : -1;
 }
 
 // A comment starts with a word that begins with "#"; inside a word "#" is a sharp.
