@@ -3,17 +3,10 @@
 #include <string>
 
 #include "conductor/score/ConsoleText.h"
+#include "conductor/score/MidiNumbers.h"
 #include "conductor/score/ScorePlayer.h"
 #include "toolkit/MidiSender.h"
 #include "toolkit/platform/Console.h"
-
-namespace {
-
-constexpr int kBatonReport = 160;
-constexpr int kPositionReporting = 17;
-constexpr int kReportingOff = 0;
-
-}  // namespace
 
 ConductorCommands::ConductorCommands(ScorePlayer& player, MidiSender& batonOut,
                                      platform::Console& console)

@@ -4,13 +4,13 @@
 #include <cstdio>
 
 #include "conductor/baton/BatonReadings.h"
+#include "conductor/score/MidiNumbers.h"
 #include "conductor/score/PlaybackState.h"
 #include "conductor/score/ScoreEvent.h"
 #include "toolkit/MidiSender.h"
 
 namespace {
 
-constexpr int kSustain = 64;
 constexpr int kSustainOn = 127;
 // A ControllerSet of this kind sends one controller at once and changes no slot.
 constexpr int kImmediateController = 5;

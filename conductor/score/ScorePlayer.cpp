@@ -7,23 +7,17 @@
 
 #include "conductor/baton/BatonReadings.h"
 #include "conductor/score/ConsoleText.h"
+#include "conductor/score/MidiNumbers.h"
 #include "toolkit/MidiSender.h"
 
 namespace {
 
-constexpr int kSustain = 64;
-constexpr int kAllNotesOff = 123;
 constexpr int kChannels = 16;
 // Strikes closer than this to the last accepted one are bounces of the same beat.
 constexpr int kStrikeFilter = 100;
 constexpr int kSlotPeriod = 2;
 // A stick height of this value plays at the base tempo.
 constexpr float kHeightForBaseTempo = 64.0f;
-
-// Reporting on and off, sent to the baton as a bare message.
-constexpr int kBatonReport = 160;
-constexpr int kPositionReporting = 17;
-constexpr int kReportingOn = 127;
 
 // Times far beyond what a score can reach are held at the ends of the int range rather than
 // converted out of range.
