@@ -19,7 +19,7 @@ class BatonCommandTest : public ::testing::Test {
 
 struct ActionCase {
     const char* name;
-    void (BatonLink::*operation)();
+    std::function<void(BatonLink&)> operation;
     int code;
 };
 
@@ -27,7 +27,7 @@ class BatonActionTest : public BatonCommandTest,
                         public ::testing::WithParamInterface<ActionCase> {};
 
 TEST_P(BatonActionTest, SendsThePrefixThenTheAction) {
-    (link.*GetParam().operation)();
+    GetParam().operation(link);
     EXPECT_EQ(out.takeSent(), commandBytes(14, GetParam().code));
 }
 
