@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/platform/MidiInputSource.h"
+#include "toolkit/platform/MidiOutputSink.h"
+#include "toolkit/platform/SystemMidi.h"
+
+namespace platform {
+
+// The devices of one direction as numbered now: the stream devices of the environment
+// (KOVEX_MIDI_IN or KOVEX_MIDI_OUT, "name=path;name=path", a name left out is the path),
+// then the system's ports.
+class DeviceCatalog {
+  public:
+    struct Device {
+        std::string name;
+        std::string path;  // empty for a system port
+        // What identifies the device to the exclusive-open check.
+        std::string identity() const { return (path.empty() ? "port:" + name : "path:" + path); }
+    };
+
+    static DeviceCatalog inputs();
+    static DeviceCatalog outputs();
+
+    int count() const { return static_cast<int>(devices.size()); }
+    // Null when the number names no device.
+    const Device* find(int number) const;
+
+    std::unique_ptr<MidiInputSource> openInput(const Device& device) const;
+    std::unique_ptr<MidiOutputSink> openOutput(const Device& device) const;
+
+  private:
+    DeviceCatalog(const char* variable, const std::vector<std::string>& systemNames,
+                  SystemMidi system);
+
+    SystemMidi system;
+    std::vector<Device> devices;
+};
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "toolkit/platform/MidiInputSource.h"
+#include "toolkit/platform/MidiOutputSink.h"
+
+namespace platform {
+
+// The system's MIDI service (ALSA sequencer or JACK) through RtMidi. KOVEX_MIDI_API names it
+// ("alsa", "jack", "none"); unset, it is ALSA when the sequencer opens, else JACK when a server
+// already runs (one is never started), else none. Nothing it does prints to the console: the
+// libraries' own messages are silenced.
+class SystemMidi {
+  public:
+    enum class Service { None, Alsa, Jack };
+
+    static SystemMidi fromEnvironment();
+
+    // The ports of the other programs, in the service's order; our own ports are left out.
+    std::vector<std::string> inputNames() const;
+    std::vector<std::string> outputNames() const;
+    // Null when no port of that name is there any more or it cannot be opened.
+    std::unique_ptr<MidiInputSource> openInput(const std::string& name) const;
+    std::unique_ptr<MidiOutputSink> openOutput(const std::string& name) const;
+
+  private:
+    explicit SystemMidi(Service service) : service(service) {}
+
+    Service service;
+};
+
+}  // namespace platform
