@@ -3,12 +3,11 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "tests/platform/ReceivedMessages.h"
 #include "tests/support/TestSupport.h"
 #include "toolkit/platform/MidiPlatform.h"
 #include "toolkit/platform/MillisecondCounter.h"
@@ -17,42 +16,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Messages = std::vector<std::uint32_t>;
-
-// What an input delivered, gathered from the layer's thread.
-class Received {
-  public:
-    static void callback(void* self, std::uint32_t message, std::uint32_t time) {
-        auto* received = static_cast<Received*>(self);
-        std::lock_guard<std::mutex> lock(received->mutex);
-        received->messages.push_back(message);
-        received->times.push_back(time);
-        if (received->closed) {
-            ++received->afterClose;
-        }
-    }
-
-    Messages all() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return messages;
-    }
-
-    std::uint32_t time(std::size_t i) {
-        std::lock_guard<std::mutex> lock(mutex);
-        return times.at(i);
-    }
-
-    bool waitForCount(std::size_t count) {
-        return testsupport::waitFor([&] { return all().size() >= count; });
-    }
-
-    std::atomic<bool> closed{false};
-    std::atomic<int> afterClose{0};
-
-  private:
-    std::mutex mutex;
-    Messages messages;
-    std::vector<std::uint32_t> times;
-};
 
 // Input devices "keys" (a FIFO) and "recording" (a regular file), no system ones.
 class MidiInputTest : public ::testing::Test {
@@ -73,7 +36,7 @@ class MidiInputTest : public ::testing::Test {
     }
 
     void openAndStart(int device) {
-        ASSERT_EQ(platform::midiInOpen(&handle, device, &Received::callback, &received), 0);
+        ASSERT_EQ(platform::midiInOpen(&handle, device, &ReceivedMessages::callback, &received), 0);
         ASSERT_EQ(platform::midiInStart(handle), 0);
     }
 
@@ -88,7 +51,7 @@ class MidiInputTest : public ::testing::Test {
     std::string filePath;
     testsupport::ScopedEnv api;
     testsupport::ScopedEnv in;
-    Received received;
+    ReceivedMessages received;
     platform::MidiInHandle handle = nullptr;
 };
 
@@ -123,7 +86,7 @@ TEST_F(MidiInputTest, FileIsReadFromItsStartThenFollowedAsItGrows) {
 }
 
 TEST_F(MidiInputTest, NothingArrivesBeforeStart) {
-    ASSERT_EQ(platform::midiInOpen(&handle, 0, &Received::callback, &received), 0);
+    ASSERT_EQ(platform::midiInOpen(&handle, 0, &ReceivedMessages::callback, &received), 0);
     testsupport::writeBytes(fifoPath, {0x90, 60, 100});
     platform::sleepMilliseconds(100);
     EXPECT_TRUE(received.all().empty());
@@ -137,9 +100,10 @@ TEST_F(MidiInputTest, NothingArrivesBeforeStart) {
 TEST_F(MidiInputTest, StopPausesAndDropsWhatArrivesMeanwhile) {
     for (const int device : {0, 1}) {
         SCOPED_TRACE(device);
-        Received deviceReceived;
+        ReceivedMessages deviceReceived;
         const std::string path = device == 0 ? fifoPath : filePath;
-        ASSERT_EQ(platform::midiInOpen(&handle, device, &Received::callback, &deviceReceived), 0);
+        ASSERT_EQ(
+            platform::midiInOpen(&handle, device, &ReceivedMessages::callback, &deviceReceived), 0);
         ASSERT_EQ(platform::midiInStart(handle), 0);
         testsupport::writeBytes(path, {0x90, 60, 100});
         ASSERT_TRUE(deviceReceived.waitForCount(1));
@@ -178,7 +142,7 @@ TEST_F(MidiInputTest, CloseEndsDeliveryBeforeItReturns) {
 TEST_F(MidiInputTest, DeviceIsExclusiveAndFreeAgainAfterClose) {
     ASSERT_EQ(platform::midiInOpen(&handle, 0, nullptr, nullptr), 0);
     platform::MidiInHandle second = nullptr;
-    EXPECT_NE(platform::midiInOpen(&second, 0, &Received::callback, &received), 0);
+    EXPECT_NE(platform::midiInOpen(&second, 0, &ReceivedMessages::callback, &received), 0);
     EXPECT_EQ(second, nullptr);
     close();
     openAndStart(0);
@@ -189,8 +153,8 @@ TEST_F(MidiInputTest, MissingPathOrNumberFailsTheOpen) {
     EXPECT_EQ(platform::midiInGetNumDevs(), 1);
     EXPECT_EQ(platform::midiInGetName(0), dir.file("absent"));
     EXPECT_EQ(platform::midiInGetName(1), "");
-    EXPECT_NE(platform::midiInOpen(&handle, 0, &Received::callback, &received), 0);
-    EXPECT_EQ(platform::midiInOpen(&handle, 1, &Received::callback, &received),
+    EXPECT_NE(platform::midiInOpen(&handle, 0, &ReceivedMessages::callback, &received), 0);
+    EXPECT_EQ(platform::midiInOpen(&handle, 1, &ReceivedMessages::callback, &received),
               platform::kBadDeviceId);
     EXPECT_EQ(handle, nullptr);
 }

@@ -1,0 +1,170 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <rtmidi/RtMidi.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/platform/ReceivedMessages.h"
+#include "tests/support/TestSupport.h"
+#include "toolkit/platform/MidiPlatform.h"
+
+extern char** environ;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void silentJack(const char*) {}
+
+// A JACK server of our own with the dummy driver, so no sound hardware is needed; stopped
+// again when the test ends.
+class JackServer {
+  public:
+    explicit JackServer(const std::string& name) {
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+        std::vector<std::string> args = {"jackd", "-r", "-n", name, "-d", "dummy"};
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid, "jackd", &quiet, nullptr, argv.data(), environ) != 0) {
+            pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&quiet);
+    }
+
+    ~JackServer() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+
+    // Waits until a client can connect (JACK_DEFAULT_SERVER must name the server).
+    bool ready() const {
+        jack_set_error_function(silentJack);
+        return pid > 0 && testsupport::waitFor([] {
+                   jack_client_t* client = jack_client_open("probe", JackNoStartServer, nullptr);
+                   if (client != nullptr) {
+                       jack_client_close(client);
+                   }
+                   return client != nullptr;
+               });
+    }
+
+  private:
+    pid_t pid = -1;
+};
+
+// The number of the device whose name contains the text; -1 when there is none.
+int deviceNamed(int (*count)(), std::string (*name)(int), const std::string& text) {
+    for (int device = 0; device < count(); ++device) {
+        if (name(device).find(text) != std::string::npos) {
+            return device;
+        }
+    }
+    return -1;
+}
+
+Bytes nextMessage(RtMidiIn& port) {
+    Bytes message;
+    testsupport::waitFor([&] {
+        port.getMessage(&message);
+        return !message.empty();
+    });
+    return message;
+}
+
+class JackMidiTest : public ::testing::Test {
+  protected:
+    JackMidiTest()
+        : serverName("kovex-test-" + std::to_string(::getpid())),
+          serverVariable("JACK_DEFAULT_SERVER", serverName),
+          api("KOVEX_MIDI_API", "jack"),
+          in("KOVEX_MIDI_IN", ""),
+          out("KOVEX_MIDI_OUT", ""),
+          server(serverName) {}
+
+    std::string serverName;
+    testsupport::ScopedEnv serverVariable;
+    testsupport::ScopedEnv api;
+    testsupport::ScopedEnv in;
+    testsupport::ScopedEnv out;
+    JackServer server;
+};
+
+TEST_F(JackMidiTest, MessagesReachTheOtherSideAndComeBack) {
+    ASSERT_TRUE(server.ready());
+    RtMidiIn synth(RtMidi::UNIX_JACK, "tester");
+    synth.openVirtualPort("synth");
+    RtMidiOut keyboard(RtMidi::UNIX_JACK, "tester");
+    keyboard.openVirtualPort("keyboard");
+
+    const int output = deviceNamed(platform::midiOutGetNumDevs, platform::midiOutGetName, "synth");
+    ASSERT_GE(output, 0);
+    platform::MidiOutHandle out = nullptr;
+    ASSERT_EQ(platform::midiOutOpen(&out, output), 0);
+    platform::MidiOutHandle again = nullptr;
+    EXPECT_NE(platform::midiOutOpen(&again, output), 0);
+    EXPECT_EQ(platform::midiOutShortMsg(out, 0x643C90), 0);
+    EXPECT_EQ(nextMessage(synth), (Bytes{0x90, 60, 100}));
+    // Closing ends the note it left on.
+    EXPECT_EQ(platform::midiOutClose(out), 0);
+    EXPECT_EQ(nextMessage(synth), (Bytes{0x80, 60, 0}));
+
+    const int input = deviceNamed(platform::midiInGetNumDevs, platform::midiInGetName, "keyboard");
+    ASSERT_GE(input, 0);
+    ReceivedMessages received;
+    platform::MidiInHandle handle = nullptr;
+    ASSERT_EQ(platform::midiInOpen(&handle, input, &ReceivedMessages::callback, &received), 0);
+    ASSERT_EQ(platform::midiInStart(handle), 0);
+    const Bytes noteOn = {0x91, 62, 90};
+    keyboard.sendMessage(&noteOn);
+    ASSERT_TRUE(received.waitForCount(1));
+    EXPECT_EQ(received.all(), std::vector<std::uint32_t>{0x5A3E91});
+    EXPECT_EQ(platform::midiInClose(handle), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Neither a missing ALSA sequencer nor a JACK server that is not there may say so on the
+// console: the port dialogs are printed there.
+class SystemMidiProbeTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SystemMidiProbeTest, ProbingPrintsNothing) {
+    testsupport::ScopedEnv api("KOVEX_MIDI_API", GetParam());
+    testsupport::ScopedEnv server("JACK_DEFAULT_SERVER",
+                                  "kovex-absent-" + std::to_string(::getpid()));
+    testsupport::ScopedEnv in("KOVEX_MIDI_IN", "");
+    testsupport::ScopedEnv out("KOVEX_MIDI_OUT", "");
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    platform::midiOutGetNumDevs();
+    platform::midiInGetName(0);
+    platform::MidiOutHandle handle = nullptr;
+    platform::midiOutOpen(&handle, 0);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr() + printed, "");
+    if (handle != nullptr) {
+        platform::midiOutClose(handle);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, SystemMidiProbeTest, ::testing::Values("", "alsa", "jack"),
+                         [](const auto& info) {
+                             return std::string(*info.param ? info.param : "unset");
+                         });
+
+}  // namespace
