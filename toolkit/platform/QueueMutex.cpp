@@ -1,6 +1,7 @@
 #include "toolkit/platform/QueueMutex.h"
 
 #include <chrono>
+#include <thread>
 
 namespace platform {
 
@@ -9,7 +10,18 @@ QueueMutex& QueueMutex::shared() {
     return instance;
 }
 
-bool QueueMutex::wait() { return mutex.try_lock_for(std::chrono::milliseconds(5000)); }
+// The lock is held for one ring operation at a time, so it is almost always free; a plain
+// try_lock loop waits no longer than a timed lock would, and ThreadSanitizer understands it.
+bool QueueMutex::wait() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
+    while (!mutex.try_lock()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 void QueueMutex::release() { mutex.unlock(); }
 

@@ -15,7 +15,7 @@ public:
 
 private:
     QueueMutex() = default;
-    std::timed_mutex mutex;
+    std::mutex mutex;
 };
 
 }  // namespace platform
