@@ -56,6 +56,11 @@ const DeviceCatalog::Device* DeviceCatalog::find(int number) const {
     return number >= 0 && number < count() ? &devices[number] : nullptr;
 }
 
+std::string DeviceCatalog::name(int number) const {
+    const Device* device = find(number);
+    return device != nullptr ? device->name : "";
+}
+
 std::unique_ptr<MidiInputSource> DeviceCatalog::openInput(const Device& device) const {
     if (device.path.empty()) {
         return system.openInput(device.name);

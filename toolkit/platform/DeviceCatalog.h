@@ -28,6 +28,8 @@ class DeviceCatalog {
     int count() const { return static_cast<int>(devices.size()); }
     // Null when the number names no device.
     const Device* find(int number) const;
+    // Empty when the number names no device.
+    std::string name(int number) const;
 
     std::unique_ptr<MidiInputSource> openInput(const Device& device) const;
     std::unique_ptr<MidiOutputSink> openOutput(const Device& device) const;

@@ -30,14 +30,16 @@ constexpr int kAllocated = 4;
 constexpr int kInvalidParameter = 11;
 constexpr int kNotReady = 67;
 
+// Never destroyed: the ports are global objects that close their devices at exit, after the
+// statics that were first used later than their construction are gone.
 DeviceClaims& outputClaims() {
-    static DeviceClaims claims;
-    return claims;
+    static DeviceClaims* claims = new DeviceClaims;
+    return *claims;
 }
 
 DeviceClaims& inputClaims() {
-    static DeviceClaims claims;
-    return claims;
+    static DeviceClaims* claims = new DeviceClaims;
+    return *claims;
 }
 
 // Opens a device of the catalog under the exclusive-open rule; the result code, and on
@@ -54,7 +56,9 @@ int openClaimed(const DeviceCatalog::Device* device, bool exclusive, DeviceClaim
     }
     opened = open(*device);
     if (opened == nullptr) {
-        claims.release(identity);
+        if (exclusive) {
+            claims.release(identity);
+        }
         return kError;
     }
     return 0;
@@ -76,9 +80,7 @@ int midiOutGetNumDevs() {
 }
 
 std::string midiOutGetName(int device) {
-    const DeviceCatalog catalog = DeviceCatalog::outputs();
-    const auto* found = catalog.find(device);
-    return found != nullptr ? found->name : "";
+    return DeviceCatalog::outputs().name(device);
 }
 
 int midiOutOpen(MidiOutHandle* handle, int device) {
@@ -139,9 +141,7 @@ int midiInGetNumDevs() {
 }
 
 std::string midiInGetName(int device) {
-    const DeviceCatalog catalog = DeviceCatalog::inputs();
-    const auto* found = catalog.find(device);
-    return found != nullptr ? found->name : "";
+    return DeviceCatalog::inputs().name(device);
 }
 
 int midiInOpen(MidiInHandle* handle, int device, MidiInCallback callback, void* instance) {

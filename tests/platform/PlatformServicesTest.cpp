@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+
+#include "tests/support/TestSupport.h"
+#include "toolkit/platform/FilePaths.h"
+#include "toolkit/platform/MillisecondCounter.h"
+#include "toolkit/platform/QueueMutex.h"
+
+namespace {
+
+struct PathCase {
+    const char* programPath;
+    const char* hostPath;
+};
+
+class HostPathTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(HostPathTest, MapsTheProgramsWindowsPaths) {
+    testsupport::ScopedEnv data("KOVEX_DATA_DIR", "/srv/kovex");
+    EXPECT_EQ(platform::hostPath(GetParam().programPath), GetParam().hostPath);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, HostPathTest,
+    ::testing::Values(PathCase{".\\calib.def", "./calib.def"},
+                      PathCase{"..\\midi.def", "../midi.def"},
+                      PathCase{"c:\\kovex\\data\\midi.def", "/srv/kovex/midi.def"},
+                      PathCase{"\\kovex\\data\\scores\\score0.p", "/srv/kovex/scores/score0.p"},
+                      PathCase{"score1.p", "score1.p"},
+                      PathCase{"d:\\kovex\\data\\x", "d:/kovex/data/x"}));
+
+TEST(DataDirectoryTest, EmptyVariableMeansTheConfiguredFolder) {
+    testsupport::ScopedEnv data("KOVEX_DATA_DIR", "");
+    EXPECT_FALSE(platform::dataDirectory().empty());
+    EXPECT_EQ(platform::hostPath("c:\\kovex\\data\\midi.def"),
+              platform::dataDirectory() + "/midi.def");
+}
+
+TEST(QueueMutexTest, WaitGivesUpWhileAnotherThreadHoldsTheLockAndSucceedsAfterRelease) {
+    platform::QueueMutex& mutex = platform::QueueMutex::shared();
+    ASSERT_TRUE(mutex.wait());
+    const std::int64_t before = platform::millisecondCounter();
+    EXPECT_FALSE(std::async(std::launch::async, [&] { return mutex.wait(); }).get());
+    EXPECT_GE(platform::millisecondCounter() - before, 4900);
+    mutex.release();
+    auto other = std::async(std::launch::async, [&] {
+        const bool acquired = mutex.wait();
+        mutex.release();
+        return acquired;
+    });
+    EXPECT_TRUE(other.get());
+}
+
+}  // namespace
