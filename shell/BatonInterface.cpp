@@ -1,0 +1,129 @@
+#include "shell/BatonInterface.h"
+
+#include <iostream>
+
+#include "conductor/baton/BatonDisplays.h"
+#include "shell/BatonCommands.h"
+#include "shell/BatonPorts.h"
+#include "shell/BatonStartup.h"
+#include "shell/KeyRouting.h"
+#include "shell/ProgramClock.h"
+#include "shell/ProgramHooks.h"
+#include "shell/ShellExit.h"
+#include "toolkit/PeriodClock.h"
+
+NoiseMeasurement noiseMeasurement;
+
+namespace {
+
+// Reporting on and off, sent to the baton bare: without the prefix message its own reporting
+// operations send, and without changing what the link believes.
+constexpr int kBatonReport = 160;
+constexpr int kPositionReporting = 17;
+constexpr int kReportingOn = 127;
+constexpr int kReportingOff = 0;
+
+constexpr int kIdleTurns = 1000;
+constexpr double kDisplayPeriodMs = 200.0;
+constexpr int kNoiseStepMs = 20;
+
+// The main loop's own state: which display is shown, and when the next noise step is due.
+class BatonMainLoop {
+  public:
+    BatonMainLoop() { displayClock.setPeriod(kDisplayPeriodMs); }
+
+    // Runs passes until the quit key.
+    void run() {
+        while (pass()) {
+        }
+    }
+
+  private:
+    enum class Display { None, Buffer, Position };
+
+    // One pass; false when it read the quit key.
+    bool pass() {
+        spinIdle();
+        const int key = readShellKey();
+        if (key == 'B' || key == 'P') {
+            toggleDisplay(key == 'B' ? Display::Buffer : Display::Position);
+        }
+        if (key == kQuitKey) {
+            return false;
+        }
+        drawDisplayWhenDue();
+        // Baton events decoded here still see the previous pass's currentTime.
+        batonPort.pollInput();
+        otherComputerPort.poll();
+        currentTime = programClock.getTime();
+        runProgramPass();
+        stepNoiseMeasurement();
+        return true;
+    }
+
+    void spinIdle() {
+        while (idleCounter++ <= kIdleTurns) {
+        }
+        idleCounter = 0;
+    }
+
+    // The same key again turns its display off or back on; the other key switches straight
+    // over and keeps the display on.
+    void toggleDisplay(Display chosen) {
+        active = display == chosen ? !active : true;
+        display = chosen;
+        if (active) {
+            displayClock.reset();
+        } else {
+            std::cout << std::endl;  // ends the display's line
+        }
+    }
+
+    void drawDisplayWhenDue() {
+        if (!active || displayClock.expired() == 0) {
+            return;
+        }
+        displayClock.reset();
+        if (display == Display::Buffer) {
+            printBufDisplay(batonPort);
+        } else {
+            printPositionDisplay(batonPort);
+        }
+    }
+
+    void stepNoiseMeasurement() {
+        if (noiseMeasurement.state == NoiseMeasurement::Idle || currentTime <= nextNoiseStep) {
+            return;
+        }
+        nextNoiseStep = currentTime + kNoiseStepMs;
+        noiseMeasurementStep(batonPort, noiseMeasurement);
+    }
+
+    PeriodClock displayClock;
+    Display display = Display::None;
+    bool active = false;
+    // Volatile, so that the idle turns between passes are really run.
+    volatile int idleCounter = 0;
+    int nextNoiseStep = 0;
+};
+
+void sendBareReporting(int value) {
+    batonPort.send(kBatonReport, kPositionReporting, value, 0);
+}
+
+}  // namespace
+
+int runBatonInterface() {
+    // Keys unechoed and the ending signals caught before any device opens.
+    platform::Console::standardInput();
+    BatonMainLoop loop;
+    runStartup();
+    printCommandMenu();
+    startProgram();
+    sendBareReporting(kReportingOn);
+    loop.run();
+    sendBareReporting(kReportingOff);
+    stopProgram();
+    std::cout << std::endl;
+    return shellExitStatus();
+}
