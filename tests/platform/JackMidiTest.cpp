@@ -3,7 +3,7 @@
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +14,6 @@
 #include "tests/support/TestSupport.h"
 #include "toolkit/platform/MidiPlatform.h"
 
-extern char** environ;
-
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -23,24 +21,19 @@ using Bytes = std::vector<unsigned char>;
 void silentJack(const char*) {}
 
 // A JACK server of our own with the dummy driver, so no sound hardware is needed; stopped
-// again when the test ends.
+// again when the test ends, and with the test process if that dies first.
 class JackServer {
   public:
     explicit JackServer(const std::string& name) {
-        posix_spawn_file_actions_t quiet;
-        posix_spawn_file_actions_init(&quiet);
-        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> args = {"jackd", "-r", "-n", name, "-d", "dummy"};
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            argv.push_back(arg.data());
+        pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+            ::execlp("jackd", "jackd", "-r", "-n", name.c_str(), "-d", "dummy", nullptr);
+            ::_exit(127);
         }
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid, "jackd", &quiet, nullptr, argv.data(), environ) != 0) {
-            pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&quiet);
     }
 
     ~JackServer() {

@@ -24,8 +24,12 @@ int midiOutGetNumDevs();
 // The device's name; empty when the number names no device.
 std::string midiOutGetName(int device);
 int midiOutOpen(MidiOutHandle* handle, int device);
+// A message whose status starts none (below 0x80, 0xF0, 0xF7), or a data byte of 0x80 or more,
+// is refused: nothing is written.
 int midiOutShortMsg(MidiOutHandle handle, std::uint32_t message);
+// Ends every note this open device started and nothing ended since, then the sustain it holds.
 int midiOutReset(MidiOutHandle handle);
+// Resets first, so that no way out of the program leaves a note sounding.
 int midiOutClose(MidiOutHandle handle);
 
 int midiInGetNumDevs();
@@ -33,7 +37,9 @@ std::string midiInGetName(int device);
 // A null callback opens the device only to test that it is free.
 int midiInOpen(MidiInHandle* handle, int device, MidiInCallback callback, void* instance);
 int midiInStart(MidiInHandle handle);
+// Pauses delivery; what arrives until the next start is dropped, never played late.
 int midiInStop(MidiInHandle handle);
+// Reset and close end delivery before they return: no callback runs afterwards.
 int midiInReset(MidiInHandle handle);
 int midiInClose(MidiInHandle handle);
 
