@@ -28,7 +28,8 @@ std::string dataDirectory() {
 std::string hostPath(const std::string& programPath) {
     for (const char* dataPrefix : {"c:\\kovex\\data\\", "\\kovex\\data\\"}) {
         if (startsWith(programPath, dataPrefix)) {
-            return dataDirectory() + "/" + forwardSlashes(programPath.substr(std::string(dataPrefix).size()));
+            return dataDirectory() + "/" +
+                   forwardSlashes(programPath.substr(std::string(dataPrefix).size()));
         }
     }
     return forwardSlashes(programPath);

@@ -23,6 +23,8 @@ bool QueueMutex::wait() {
     return true;
 }
 
-void QueueMutex::release() { mutex.unlock(); }
+void QueueMutex::release() {
+    mutex.unlock();
+}
 
 }  // namespace platform

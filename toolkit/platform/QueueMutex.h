@@ -6,14 +6,14 @@ namespace platform {
 
 // The one lock that guards every MIDI input queue of the process, shared by all receivers.
 class QueueMutex {
-public:
+  public:
     static QueueMutex& shared();
 
     // Waits at most 5000 ms; false when the lock was not acquired.
     bool wait();
     void release();
 
-private:
+  private:
     QueueMutex() = default;
     std::mutex mutex;
 };
