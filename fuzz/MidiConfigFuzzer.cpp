@@ -1,0 +1,25 @@
+// midi.def names the five ports of the baton interface. Whatever the file holds, reading it
+// either sets ports from its numbers or leaves them to the dialogs.
+#include <cstddef>
+#include <cstdint>
+
+#include "conductor/baton/BatonLink.h"
+#include "fuzz/FuzzWorkspace.h"
+#include "shell/BatonPorts.h"
+#include "shell/MidiConfig.h"
+#include "toolkit/MidiHistoryPort.h"
+#include "toolkit/MidiSender.h"
+
+// The ports the configuration assigns, as the program holds them.
+BatonLink batonPort;
+MidiSender synthOut;
+MidiHistoryPort otherComputerPort;
+
+void silenceAll() {}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static FuzzWorkspace workspace(2, 3);
+    workspace.writeFile("midi.def", data, size);
+    readMidiConfig();
+    return 0;
+}
