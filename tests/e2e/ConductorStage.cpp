@@ -1,0 +1,123 @@
+#include "tests/e2e/ConductorStage.h"
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+namespace e2e {
+
+namespace {
+
+int messageLength(int status) {
+    if (status >= 0xf0) {
+        return status == 0xf2 ? 3 : (status == 0xf1 || status == 0xf3) ? 2 : 1;
+    }
+    return (status & 0xe0) == 0xc0 ? 2 : 3;
+}
+
+}  // namespace
+
+std::vector<MidiMessage> messagesOf(const std::vector<std::uint8_t>& bytes) {
+    std::vector<MidiMessage> messages;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const int length = messageLength(bytes[i]);
+        if (i + length > bytes.size()) {
+            break;
+        }
+        messages.push_back(
+            {bytes[i], length > 1 ? bytes[i + 1] : 0, length > 2 ? bytes[i + 2] : 0});
+        i += length;
+    }
+    return messages;
+}
+
+std::vector<std::pair<int, int>> soundingNotes(const std::vector<MidiMessage>& messages) {
+    std::set<std::pair<int, int>> sounding;
+    for (const MidiMessage& m : messages) {
+        const std::pair<int, int> note{m.status & 0x0f, m.data1};
+        if (m.isNoteOn()) {
+            sounding.insert(note);
+        } else if (m.endsNote()) {
+            sounding.erase(note);
+        }
+    }
+    return {sounding.begin(), sounding.end()};
+}
+
+ConductorStage::ConductorStage() {
+    std::filesystem::create_directory(dir.file("work"));
+    std::filesystem::create_directory(dir.file("data"));
+    testsupport::makeFifo(work("frombaton"));
+    testsupport::makeFifo(work("otherin"));
+    // There from the start, so that batonsim can follow it.
+    testsupport::writeText(work("tobaton"), "");
+    for (int n = 0; n < 5; ++n) {
+        const std::string score = "score" + std::to_string(n) + ".p";
+        std::filesystem::copy_file(std::string(SCORE_DIR) + "/" + score, work(score));
+    }
+}
+
+void ConductorStage::startSimulator(const std::vector<std::string>& options) {
+    simulator = std::make_unique<BatonSimulator>(work("tobaton"), work("frombaton"),
+                                                 dir.file("batonsim.log"), options);
+}
+
+void ConductorStage::start() {
+    const std::string inputs = testsupport::streamDevices(
+        {{"Baton in", work("frombaton")}, {"Other in", work("otherin")}});
+    const std::string outputs = testsupport::streamDevices(
+        {{"Baton out", work("tobaton")}, {"Synth", work("synth")}, {"Other out", work("other")}});
+    program = std::make_unique<PtyProgram>(CONDUCTOR_BINARY,
+                                           PtyProgram::Environment{{"KOVEX_MIDI_API", "none"},
+                                                                   {"KOVEX_MIDI_IN", inputs},
+                                                                   {"KOVEX_MIDI_OUT", outputs},
+                                                                   {"KOVEX_DATA_DIR", data("")}},
+                                           work(""));
+}
+
+void ConductorStage::startReady() {
+    testsupport::writeText(work("midi.def"), kStandardMidiDef);
+    start();
+    ASSERT_TRUE(program->waitForText(kMenuBottom)) << program->screen();
+    ASSERT_TRUE(program->waitForText("SCORE0       \n")) << program->screen();
+    // The baton answers the calibration request of the start-up; with no file named to keep
+    // it in, the link says so, at a moment of its own.
+    const char* const unwritten = "Cannot write calib file--no file pointer\n";
+    const char* const atFirstBeat = "measure= 1 ";
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        const std::string& screen = program->screen();
+        return screen.find(atFirstBeat) != std::string::npos &&
+               (!simulator || screen.find(unwritten) != std::string::npos);
+    })) << program->screen();
+    const std::string& screen = program->screen();
+    const bool unwrittenLast = simulator && screen.find(unwritten) > screen.find(atFirstBeat);
+    program->waitForText(unwrittenLast ? unwritten : atFirstBeat);
+    // A strike within the first 100 ms of the program would count as a bounce of a beat at 0.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+std::vector<std::uint8_t> ConductorStage::batonBytes() const {
+    return testsupport::readFileBytes(work("tobaton"));
+}
+
+std::vector<MidiMessage> ConductorStage::synthMessages() const {
+    return messagesOf(testsupport::readFileBytes(work("synth")));
+}
+
+bool ConductorStage::waitForBatonBytes(std::size_t count) {
+    return testsupport::waitFor([&] { return batonBytes().size() >= count; });
+}
+
+std::string ConductorStage::printedAfter(const std::string& keys, const std::string& text) {
+    const std::size_t from = program->screen().size();
+    program->type(keys);
+    if (!program->waitForText(text)) {
+        return "";
+    }
+    const std::string& screen = program->screen();
+    return screen.substr(from, screen.rfind(text) - from);
+}
+
+}  // namespace e2e
