@@ -1,0 +1,201 @@
+// The figures of conductor: strike to sound, conducted tempo, idle cost and input bursts.
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "bench/BurstCounts.h"
+#include "bench/Figures.h"
+#include "tests/support/TestSupport.h"
+
+namespace figures {
+namespace {
+
+using measure::Setup;
+
+constexpr int kBurstMessages = 3000;
+constexpr int kStrikeRounds = 100;
+constexpr int kConductedBeats = 24;
+// The first accepted strike only takes its reference and the second sets the first tempo.
+constexpr int kSettlingBeats = 3;
+constexpr int kBeatMs = 500;
+constexpr std::uint8_t kOnBeatKey = 60;
+constexpr std::uint8_t kHalfBeatKey = 67;
+
+const FifoWriter::Bytes kStickOneTrigger{0xA0, 1, 100, 0xA0, 15, 64, 0xA0, 16, 64};
+
+bool isTriggerEnd(const MidiTap::Arrival& message) {
+    return message.status == 0xA0 && message.data1 == 16;
+}
+
+// A score of 24-tick beats: a note on each beat, held half a beat, and a second note half a
+// beat after it, which the tempo the strikes set places.
+std::string beatScore(int beats) {
+    std::ostringstream score;
+    for (int beat = 0; beat < beats; ++beat) {
+        score << "0 beat\n0 chord 1 " << int(kOnBeatKey) << " 64\n6 chordoff 1\n6 chord 1 "
+              << int(kHalfBeatKey) << " 64\n6 chordoff 1\n6 rest\n";
+    }
+    return score.str();
+}
+
+// conductor with its ports from midi.def: the baton on stream devices, the synthesizer on a
+// FIFO the bench reads, the other computer on a silent FIFO and a file.
+class ConductorRig {
+  public:
+    // The baton's output goes to this path: a file, or the FIFO that batonsim reads.
+    ConductorRig(const Setup& setup, int beats, bool batonOutputIsFifo)
+        : batonIn(makeFifo("baton-in")), synthOut(makeFifo("synth-out")), tap(synthOut) {
+        batonOut = batonOutputIsFifo ? makeFifo("to-baton") : folder.file("to-baton");
+        testsupport::writeText(folder.file("midi.def"), "0 0 1 1 2\n");
+        compileScore(setup, beats);
+        const std::string inputs =
+            testsupport::streamDevices({{"baton", batonIn}, {"other", makeFifo("other-in")}});
+        const std::string outputs = testsupport::streamDevices(
+            {{"baton", batonOut}, {"synth", synthOut}, {"other", folder.file("other-out")}});
+        program = std::make_unique<Program>(
+            Program::Launch{setup.binary("conductor"),
+                            {},
+                            measure::streamEnvironment(inputs, outputs, folder.path()),
+                            folder.path()});
+        if (!program->waitForText("SCORE0")) {
+            throw std::runtime_error("conductor did not start");
+        }
+        writer = std::make_unique<FifoWriter>(batonIn);
+    }
+
+    Program& screen() { return *program; }
+    const MidiTap& output() const { return tap; }
+    FifoWriter& input() { return *writer; }
+    std::string path(const std::string& name) const { return folder.file(name); }
+    std::string makeFifo(const std::string& name) {
+        const std::string path = folder.file(name);
+        testsupport::makeFifo(path);
+        return path;
+    }
+
+  private:
+    void compileScore(const Setup& setup, int beats) {
+        const std::string source = folder.file("score0.txt");
+        testsupport::writeText(source, beatScore(beats));
+        const std::string command =
+            "'" + setup.binary("scorec") + "' '" + source + "' '" + folder.file("score0.p") + "'";
+        if (std::system(command.c_str()) != 0) {
+            throw std::runtime_error("scorec could not compile the bench score");
+        }
+    }
+
+    testsupport::TempDir folder;
+    std::string batonIn;
+    std::string synthOut;
+    std::string batonOut;
+    MidiTap tap;
+    std::unique_ptr<Program> program;
+    std::unique_ptr<FifoWriter> writer;
+};
+
+std::vector<BenchClock::time_point> timesOf(const std::vector<MidiTap::Arrival>& arrivals,
+                                            const MidiTap::Match& match) {
+    std::vector<BenchClock::time_point> times;
+    for (const MidiTap::Arrival& message : arrivals) {
+        if (match(message)) {
+            times.push_back(message.time);
+        }
+    }
+    return times;
+}
+
+MidiTap::Match soundingKey(std::uint8_t key) {
+    return [key](const MidiTap::Arrival& message) {
+        return measure::isSoundingNote(message) && message.data1 == key;
+    };
+}
+
+// Each beat's strike sets the tempo from the interval before it, which puts the half-beat note
+// half that interval after the beat. The intervals between the notes are compared with the ones
+// the strikes imply; the program's own latency cancels out.
+Samples tempoErrors(const std::vector<BenchClock::time_point>& strikes,
+                    const std::vector<BenchClock::time_point>& onBeat,
+                    const std::vector<BenchClock::time_point>& halfBeat) {
+    Samples errors;
+    const std::size_t beats = std::min({strikes.size(), onBeat.size(), halfBeat.size()});
+    for (std::size_t k = kSettlingBeats; k + 1 < beats; ++k) {
+        const double interval = millisecondsBetween(strikes[k - 1], strikes[k]);
+        const double nextInterval = millisecondsBetween(strikes[k], strikes[k + 1]);
+        errors.add(std::abs(millisecondsBetween(onBeat[k], halfBeat[k]) - interval / 2));
+        errors.add(std::abs(millisecondsBetween(halfBeat[k], onBeat[k + 1]) -
+                            (nextInterval - interval / 2)));
+    }
+    return errors;
+}
+
+void burst(const Setup& setup, int multiple, ResultTable& table) {
+    ConductorRig rig(setup, 4, false);
+    // Reports the decoder does not know are printed one line each with the error print on.
+    rig.screen().type("E");
+    rig.screen().waitForText("error print is ON");
+    rig.screen().type("Y");
+    rig.screen().waitForText("MIDI input trace is ON.");
+    std::vector<FifoWriter::Bytes> messages;
+    for (int i = 0; i < kBurstMessages; ++i) {
+        messages.push_back({0xA0, 19, static_cast<std::uint8_t>(i % 128)});
+    }
+    rig.input().sendPaced(messages, multiple * measure::kWireBytesPerSecond);
+    const std::string handled = "Baton command not recognized";
+    rig.screen().waitForText(handled, kBurstMessages, 10000);
+    BurstCounts counts{kBurstMessages, rig.screen().countText("[a0:19,"),
+                       rig.screen().countText(handled)};
+    table.add("burst " + std::to_string(multiple) + "x wire into conductor", "-", Samples(),
+              counts.note());
+}
+
+}  // namespace
+
+void strikeToSound(const Setup& setup, ResultTable& table) {
+    Samples figure;
+    {
+        ConductorRig rig(setup, kStrikeRounds + 10, false);
+        // The player counts its last accepted strike from the program's start, so a strike in
+        // the first 100 ms would be ignored as too close to it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        figure = measure::latency(rig.input(), rig.output(), kStickOneTrigger,
+                                  measure::isSoundingNote, kStrikeRounds, 120, 170);
+    }
+    const Samples floor = measure::relayFloor(setup, kStickOneTrigger, isTriggerEnd, 200);
+    table.add("strike to sound, conductor", "ms", figure, measure::floorNote(figure, floor));
+    table.add("strike to sound, byte relay", "ms", floor);
+}
+
+void conductedTempo(const Setup& setup, ResultTable& table) {
+    ConductorRig rig(setup, kConductedBeats + 10, true);
+    // batonsim's strikes pass through the bench on their way in, to be timed.
+    const MidiTap strikes(rig.makeFifo("from-baton"), rig.path("baton-in"));
+    Program batonsim(
+        {setup.binary("batonsim"),
+         {"--beat-ms", std::to_string(kBeatMs), rig.path("to-baton"), rig.path("from-baton")},
+         {},
+         rig.path("")});
+    std::this_thread::sleep_for(std::chrono::milliseconds(kConductedBeats * kBeatMs));
+    rig.output().waitForQuiet(kBeatMs, 2 * kBeatMs);
+    const auto arrivals = rig.output().arrivals();
+    const Samples errors = tempoErrors(timesOf(strikes.arrivals(), isTriggerEnd),
+                                       timesOf(arrivals, soundingKey(kOnBeatKey)),
+                                       timesOf(arrivals, soundingKey(kHalfBeatKey)));
+    table.add("conducted note interval error", "ms", errors,
+              "strikes every " + std::to_string(kBeatMs) + " ms from batonsim, 24 ticks a beat");
+}
+
+void conductorIdle(const Setup& setup, ResultTable& table) {
+    ConductorRig rig(setup, 4, false);
+    measure::addIdleCost("conductor", rig.screen(), table);
+}
+
+void conductorBursts(const Setup& setup, ResultTable& table) {
+    for (const int multiple : measure::kBurstMultiples) {
+        burst(setup, multiple, table);
+    }
+}
+
+}  // namespace figures

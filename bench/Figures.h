@@ -1,0 +1,19 @@
+#pragma once
+
+#include "bench/Measurements.h"
+#include "bench/ResultTable.h"
+
+// Each figure runs the real programs afresh and adds its rows to the table.
+namespace figures {
+
+void keyToSweep(const measure::Setup& setup, ResultTable& table);
+void sweepTiming(const measure::Setup& setup, ResultTable& table);
+void rillandoIdle(const measure::Setup& setup, ResultTable& table);
+void rillandoBursts(const measure::Setup& setup, ResultTable& table);
+
+void strikeToSound(const measure::Setup& setup, ResultTable& table);
+void conductedTempo(const measure::Setup& setup, ResultTable& table);
+void conductorIdle(const measure::Setup& setup, ResultTable& table);
+void conductorBursts(const measure::Setup& setup, ResultTable& table);
+
+}  // namespace figures

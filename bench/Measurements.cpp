@@ -1,0 +1,81 @@
+#include "bench/Measurements.h"
+
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/support/TestSupport.h"
+
+namespace measure {
+
+Program::Environment streamEnvironment(const std::string& inputs, const std::string& outputs,
+                                       const std::string& folder) {
+    return {{"KOVEX_MIDI_API", "none"},
+            {"KOVEX_MIDI_IN", inputs},
+            {"KOVEX_MIDI_OUT", outputs},
+            {"KOVEX_DATA_DIR", folder}};
+}
+
+bool isSoundingNote(const MidiTap::Arrival& message) {
+    return (message.status & 0xF0) == 0x90 && message.data2 > 0;
+}
+
+Samples latency(FifoWriter& input, const MidiTap& output, const FifoWriter::Bytes& stimulus,
+                const MidiTap::Match& response, int rounds, int minGapMs, int maxGapMs) {
+    std::mt19937 random(20250101);
+    std::uniform_int_distribution<int> gapUs(minGapMs * 1000, maxGapMs * 1000);
+    Samples samples;
+    for (int round = 0; round < rounds; ++round) {
+        const std::size_t from = output.count();
+        const BenchClock::time_point written = input.write(stimulus);
+        const auto answer = output.waitFor(response, from, 5000);
+        if (!answer) {
+            throw std::runtime_error("no answer within 5 s in round " + std::to_string(round));
+        }
+        samples.add(millisecondsBetween(written, answer->time));
+        std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
+    }
+    return samples;
+}
+
+Samples relayFloor(const Setup& setup, const FifoWriter::Bytes& stimulus,
+                   const MidiTap::Match& response, int rounds) {
+    testsupport::TempDir folder;
+    const std::string in = folder.file("in");
+    const std::string out = folder.file("out");
+    testsupport::makeFifo(in);
+    testsupport::makeFifo(out);
+    MidiTap tap(out);
+    Program relay({setup.binary("bench_relay"), {in, out}, {}, folder.path()});
+    if (!relay.waitForText("relay ready")) {
+        throw std::runtime_error("the relay did not start");
+    }
+    FifoWriter writer(in);
+    return latency(writer, tap, stimulus, response, rounds, 2, 6);
+}
+
+void addIdleCost(const std::string& name, const Program& program, ResultTable& table) {
+    Samples samples;
+    double cpu = program.cpuSeconds();
+    BenchClock::time_point wall = BenchClock::now();
+    for (int window = 0; window < 30; ++window) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const double nextCpu = program.cpuSeconds();
+        const BenchClock::time_point nextWall = BenchClock::now();
+        samples.add((nextCpu - cpu) / (millisecondsBetween(wall, nextWall) / 1000.0));
+        cpu = nextCpu;
+        wall = nextWall;
+    }
+    table.add("idle CPU, " + name, "s/s", samples, "CPU seconds per wall second, 100 ms windows");
+}
+
+std::string floorNote(const Samples& figure, const Samples& floor) {
+    std::ostringstream note;
+    note.precision(3);
+    note << "floor (byte relay) median " << floor.median() << " ms, p99 " << floor.percentile99()
+         << " ms; ratio of medians " << figure.median() / floor.median() << "x";
+    return note.str();
+}
+
+}  // namespace measure
