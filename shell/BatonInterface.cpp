@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "conductor/baton/BatonDisplays.h"
+#include "conductor/score/MidiNumbers.h"
 #include "shell/BatonCommands.h"
 #include "shell/BatonPorts.h"
 #include "shell/BatonStartup.h"
@@ -15,13 +16,6 @@
 NoiseMeasurement noiseMeasurement;
 
 namespace {
-
-// Reporting on and off, sent to the baton bare: without the prefix message its own reporting
-// operations send, and without changing what the link believes.
-constexpr int kBatonReport = 160;
-constexpr int kPositionReporting = 17;
-constexpr int kReportingOn = 127;
-constexpr int kReportingOff = 0;
 
 constexpr int kIdleTurns = 1000;
 constexpr double kDisplayPeriodMs = 200.0;
@@ -107,6 +101,8 @@ class BatonMainLoop {
     int nextNoiseStep = 0;
 };
 
+// Without the prefix message of the link's own reporting operations, and without changing what
+// the link believes.
 void sendBareReporting(int value) {
     batonPort.send(kBatonReport, kPositionReporting, value, 0);
 }

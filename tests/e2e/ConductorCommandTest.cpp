@@ -122,17 +122,13 @@ TEST_F(ConductorStage, InputTraceIsCopiedToTheOtherComputer) {
     EXPECT_TRUE(program->waitForText("[90:60,100]")) << program->screen();
 }
 
-TEST_F(ConductorStage, AliveWhenTheBatonAnswers) {
-    startSimulator();
+TEST_F(ConductorStage, AliveOnlyWhenTheBatonAnswers) {
     startReady();
+    program->type("A");
+    ASSERT_TRUE(program->waitForText("Radio Baton is dead.\n")) << program->screen();
+    startSimulator();
     program->type("A");
     EXPECT_TRUE(program->waitForText("Radio Baton is alive.\n")) << program->screen();
-}
-
-TEST_F(ConductorStage, DeadWhenNothingAnswers) {
-    startReady();
-    program->type("A");
-    EXPECT_TRUE(program->waitForText("Radio Baton is dead.\n")) << program->screen();
 }
 
 TEST_F(ConductorStage, PortCommandOffersTheDeviceInUseAndTakesIt) {
