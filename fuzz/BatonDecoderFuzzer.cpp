@@ -14,6 +14,7 @@ constexpr std::size_t kMessageBytes = 4;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static FuzzWorkspace workspace(0, 1);
+    const FuzzWorkspace::Visit visit(workspace);
     // Each input meets a fresh link, as after start-up, with its error printing on.
     BatonLink baton;
     baton.setOutputPort(0);

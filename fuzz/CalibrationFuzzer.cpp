@@ -32,6 +32,7 @@ void checkRoundTrip(const BatonCalibration& read) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Stage stage;
     stage.workspace.writeFile("calib.def", data, size);
+    const FuzzWorkspace::Visit visit(stage.workspace);
     stage.baton.calibration = BatonCalibration{};
     if (stage.baton.readCalibrationFile(".\\calib.def") == 1) {
         checkRoundTrip(stage.baton.calibration);

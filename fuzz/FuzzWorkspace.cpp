@@ -27,17 +27,20 @@ std::string workingDirectory() {
 FuzzWorkspace::FuzzWorkspace(int inputs, int outputs)
     : dataDir("KOVEX_DATA_DIR", dir.path()),
       midiIn("KOVEX_MIDI_IN", deviceList("in", inputs, dir.file("input"))),
-      midiOut("KOVEX_MIDI_OUT", deviceList("out", outputs, "")),
-      previousDirectory(workingDirectory()) {
+      midiOut("KOVEX_MIDI_OUT", deviceList("out", outputs, "")) {
     for (int i = 0; i < inputs; ++i) {
         testsupport::writeBytes(dir.file("input" + std::to_string(i)), {});
     }
-    if (::chdir(dir.path().c_str()) != 0) {
+}
+
+FuzzWorkspace::Visit::Visit(const FuzzWorkspace& workspace)
+    : previousDirectory(workingDirectory()) {
+    if (::chdir(workspace.dir.path().c_str()) != 0) {
         std::perror("fuzz workspace");
     }
 }
 
-FuzzWorkspace::~FuzzWorkspace() {
+FuzzWorkspace::Visit::~Visit() {
     if (::chdir(previousDirectory.c_str()) != 0) {
         std::perror("fuzz workspace");
     }

@@ -20,6 +20,7 @@ void silenceAll() {}
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static FuzzWorkspace workspace(2, 3);
     workspace.writeFile("midi.def", data, size);
+    const FuzzWorkspace::Visit visit(workspace);
     readMidiConfig();
     return 0;
 }

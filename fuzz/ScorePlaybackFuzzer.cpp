@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const Performance performance(data);
+    const FuzzWorkspace::Visit visit(stage.workspace);
     stage.workspace.writeFile("score0.p", data + Performance::kBytes, size - Performance::kBytes);
 
     BatonReadings readings;
