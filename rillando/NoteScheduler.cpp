@@ -7,8 +7,11 @@ NoteScheduler::NoteScheduler(MidiSender& synth, const int& currentTime, int capa
 
 ScheduledNote* NoteScheduler::add(const ScheduledNote& note) {
     const int index = firstFreeEntry();
-    if (index == activeCount) {
-        ++activeCount;
+    // The first free entry can lie beyond the end of the ticked part: an entry left behind by a
+    // freed event, now referring to a slot that a later event took, is not free and stops the
+    // end just short of it. Stretching the end keeps the new event from being never ticked.
+    if (index >= activeCount) {
+        activeCount = index + 1;
     }
     ScheduledNote* stored = pad.insert(note);
     // Every record in use holds one entry, so a full list means a full pool, which the insertion

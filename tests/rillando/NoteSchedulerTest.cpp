@@ -160,3 +160,26 @@ TEST_F(NoteSchedulerTest, HandlerThatMakesThePoolGrowStillChangesItsStoredRecord
 }
 
 }  // namespace
+
+// Sweeps of one note each, started a dozen to a tick, each leaving its note to sound for a
+// while: the churn of a burst of keys. Freed sweeps leave their entries behind, and their slots
+// are taken again at random, so an event can land beyond the ticked part of the list.
+TEST_F(NoteSchedulerTest, EveryEventAddedUnderChurnIsFired) {
+    constexpr int kEvents = 20000;
+    constexpr int kPerTick = 12;
+    Handler handler;
+    handler.action = [this](ScheduledNote& event) {
+        scheduler.add(soundingNote(100, now + 300));
+        event.setState(ScheduledNote::Free);
+    };
+    for (int added = 0, time = 0; added < kEvents; time += 11) {
+        for (int i = 0; i < kPerTick && added < kEvents; ++i, ++added) {
+            scheduler.add(functionEvent(handler, time));
+        }
+        tickAt(time + 1);
+    }
+    for (int time = 11 * kEvents; time < 11 * kEvents + 100; time += 11) {
+        tickAt(time);
+    }
+    EXPECT_EQ(handler.calls, kEvents);
+}
