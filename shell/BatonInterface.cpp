@@ -2,8 +2,8 @@
 
 #include <iostream>
 
+#include "conductor/baton/BareReporting.h"
 #include "conductor/baton/BatonDisplays.h"
-#include "conductor/score/MidiNumbers.h"
 #include "shell/BatonCommands.h"
 #include "shell/BatonPorts.h"
 #include "shell/BatonStartup.h"
@@ -101,12 +101,6 @@ class BatonMainLoop {
     int nextNoiseStep = 0;
 };
 
-// Without the prefix message of the link's own reporting operations, and without changing what
-// the link believes.
-void sendBareReporting(int value) {
-    batonPort.send(kBatonReport, kPositionReporting, value, 0);
-}
-
 }  // namespace
 
 int runBatonInterface() {
@@ -116,9 +110,9 @@ int runBatonInterface() {
     runStartup();
     printCommandMenu();
     startProgram();
-    sendBareReporting(kReportingOn);
+    sendBareReporting(batonPort, true);
     loop.run();
-    sendBareReporting(kReportingOff);
+    sendBareReporting(batonPort, false);
     stopProgram();
     std::cout << std::endl;
     return shellExitStatus();

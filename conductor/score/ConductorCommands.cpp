@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "conductor/baton/BareReporting.h"
 #include "conductor/score/ConsoleText.h"
-#include "conductor/score/MidiNumbers.h"
 #include "conductor/score/ScorePlayer.h"
 #include "toolkit/MidiSender.h"
 #include "toolkit/platform/Console.h"
@@ -51,7 +51,7 @@ void ConductorCommands::readStartMeasure() {
 }
 
 void ConductorCommands::selectScore() {
-    batonOut.send(kBatonReport, kPositionReporting, kReportingOff, 0);
+    sendBareReporting(batonOut, false);
     printText("type name of score file \n");
     console.readKey();
     std::string name;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "conductor/baton/BareReporting.h"
 #include "conductor/baton/BatonReadings.h"
 #include "conductor/score/ConsoleText.h"
 #include "conductor/score/MidiNumbers.h"
@@ -70,7 +71,7 @@ void ScorePlayer::nextScore() {
         return;
     }
     startScore();
-    batonOut.send(kBatonReport, kPositionReporting, kReportingOn, 0);
+    sendBareReporting(batonOut, true);
 }
 
 bool ScorePlayer::openScore(const std::string& name) {
