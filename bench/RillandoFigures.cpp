@@ -60,9 +60,12 @@ FifoWriter::Bytes noteOn(std::uint8_t key, std::uint8_t velocity) {
     return {0x90, key, velocity};
 }
 
-void typeRate(Program& program, int presses, int rate) {
+// Each press prints its rate line; the lines so far are counted, since "Rate = 20" is also the
+// start of "Rate = 200".
+void typeRate(Program& program, int presses, int pressesBefore, int rate) {
     program.type(std::string(static_cast<std::size_t>(presses), '['));
-    if (!program.waitForText("Rate = " + std::to_string(rate))) {
+    if (!program.waitForText("Rate = ", presses + pressesBefore) ||
+        program.countText("Rate = " + std::to_string(rate)) == 0) {
         throw std::runtime_error("rillando did not take the rate " + std::to_string(rate));
     }
 }
@@ -111,7 +114,8 @@ int burstIndex(const MidiTap::Arrival& message) {
     return (message.data2 - 1) * 31 + (message.data1 - kSingleNoteKey);
 }
 
-// From each message written to the first note it sounded.
+// From each message written to the first note it sounded; a message that sounded nothing has no
+// sample, so the count of samples is the count of notes sounded.
 Samples burstDelays(const MidiTap& tap, const std::vector<BenchClock::time_point>& written) {
     std::vector<bool> seen(written.size(), false);
     Samples delays;
@@ -165,9 +169,9 @@ void sweepTiming(const Setup& setup, ResultTable& table) {
     // Three sweeps at once, told apart by their velocities; each keeps the rate it started with.
     const std::map<int, std::uint8_t> velocityOfRate{{300, 30}, {100, 100}, {20, 20}};
     startSweep(rig, velocityOfRate.at(300), 1);
-    typeRate(rig.screen(), 10, 100);
+    typeRate(rig.screen(), 10, 0, 100);
     startSweep(rig, velocityOfRate.at(100), 2);
-    typeRate(rig.screen(), 4, 20);
+    typeRate(rig.screen(), 4, 10, 20);
     startSweep(rig, velocityOfRate.at(20), 3);
     const auto lastNote = [&](const MidiTap::Arrival& message) {
         return measure::isSoundingNote(message) && message.data1 == 96 &&
