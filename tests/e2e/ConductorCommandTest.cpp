@@ -166,6 +166,19 @@ TEST_F(ConductorStage, DisplayKeysSwitchBetweenTheBufAndPositionLines) {
     EXPECT_EQ(screen.find("UNKNOWN COMMAND"), std::string::npos);
 }
 
+// The display clock starts when the key is read, so the first line can only come a full period
+// after the key was typed; a loaded machine can only make it later.
+TEST_F(ConductorStage, FirstDisplayLineComesNoSoonerThanItsPeriod) {
+    startSimulator();
+    startReady();
+    const auto typed = std::chrono::steady_clock::now();
+    program->type("P");
+    ASSERT_TRUE(program->waitForText("\rStick1: ")) << program->screen();
+    const auto shown = std::chrono::steady_clock::now();
+    // 199: the program counts whole milliseconds.
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(shown - typed).count(), 199);
+}
+
 TEST_F(ConductorStage, NoiseMeasurementEndsWithTheDeviationOfEveryRegister) {
     startSimulator();
     startReady();
