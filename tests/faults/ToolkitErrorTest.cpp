@@ -1,0 +1,63 @@
+// A toolkit error ends the program with status 1 from wherever it happens. The ports are
+// program-wide objects, so that exit still ends every note they started.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "tests/e2e/ConductorStage.h"
+#include "tests/support/TestSupport.h"
+#include "toolkit/MidiSender.h"
+#include "toolkit/PeriodClock.h"
+#include "toolkit/RingBuffer.h"
+
+namespace {
+
+struct ToolkitError {
+    const char* name;
+    std::function<void()> misuse;
+    const char* line;
+};
+
+class ToolkitErrorWhileNotesSound : public ::testing::TestWithParam<ToolkitError> {
+  protected:
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv api{"KOVEX_MIDI_API", "none"};
+    testsupport::ScopedEnv outputs{"KOVEX_MIDI_OUT",
+                                   testsupport::streamDevices({{"Synth", dir.file("synth")}})};
+};
+
+// Plays a chord through a port that lives as long as the process, as the programs' ports do,
+// then makes the mistake.
+void playThenMisuse(const std::function<void()>& misuse) {
+    static MidiSender synth;
+    synth.open(0);
+    for (int key : {60, 64, 67}) {
+        synth.noteOn(0, key, 100);
+    }
+    misuse();
+    std::exit(0);
+}
+
+TEST_P(ToolkitErrorWhileNotesSound, EndsWithStatus1AndEveryNoteEnded) {
+    EXPECT_EXIT(playThenMisuse(GetParam().misuse), ::testing::ExitedWithCode(1), GetParam().line);
+    const auto messages = e2e::messagesOf(testsupport::readFileBytes(dir.file("synth")));
+    ASSERT_EQ(messages.size(), 6u);
+    EXPECT_TRUE(e2e::soundingNotes(messages).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, ToolkitErrorWhileNotesSound,
+                         ::testing::Values(ToolkitError{"EmptyQueue",
+                                                        [] {
+                                                            RingBuffer<int> queue;
+                                                            queue.setSize(4);
+                                                            queue.extract();
+                                                        },
+                                                        "Error: no elements in buffer to extract."},
+                                           ToolkitError{"PeriodTooSmall",
+                                                        [] { PeriodClock().setPeriod(0); },
+                                                        "Error: period too small: 0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
