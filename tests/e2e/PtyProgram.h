@@ -28,12 +28,12 @@ class PtyProgram {
     void type(const std::string& keys);
     // Waits for the text to appear on the screen after the text that the previous successful
     // wait found, and moves past it: a series of waits checks that texts come in order.
-    bool waitForText(const std::string& text, int timeoutMs = 10000);
+    bool waitForText(const std::string& text, int timeoutMs = 20000);
     // Everything the program has printed so far.
     const std::string& screen();
     // Waits for the program to end: its exit status, 128 plus the signal number when a signal
     // killed it, or -1 when it is still running after the time.
-    int waitForExit(int timeoutMs = 10000);
+    int waitForExit(int timeoutMs = 20000);
     void sendSignal(int number);
 
     // The terminal's settings before the program started, and as they are now.

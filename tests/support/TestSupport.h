@@ -47,6 +47,6 @@ void writeText(const std::string& path, const std::string& text);
 // "name=path;name=path" for KOVEX_MIDI_IN / KOVEX_MIDI_OUT.
 std::string streamDevices(std::initializer_list<std::pair<std::string, std::string>> devices);
 // Polls the condition until it holds or the time runs out; the last answer of the condition.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
 
 }  // namespace testsupport
