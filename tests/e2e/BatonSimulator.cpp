@@ -5,7 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
 
 namespace e2e {
 
@@ -38,6 +43,14 @@ BatonSimulator::BatonSimulator(const std::string& fromProgram, const std::string
     }
     ::close(pipeEnds[0]);
     commands = pipeEnds[1];
+    // Until batonsim has its paths open, what the program sends it is refused and lost.
+    const bool ready = testsupport::waitFor([&] {
+        const std::vector<std::uint8_t> log = testsupport::readFileBytes(logPath);
+        return std::string(log.begin(), log.end()).find("batonsim: reading ") != std::string::npos;
+    });
+    if (!ready) {
+        throw std::runtime_error("batonsim did not open its paths");
+    }
 }
 
 BatonSimulator::~BatonSimulator() {
