@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +14,15 @@
 #include "toolkit/platform/MillisecondCounter.h"
 
 namespace {
+
+// Takes a millisecond over every message, as a busy program's input can.
+struct SlowReceiver {
+    static void callback(void* self, std::uint32_t message, std::uint32_t time) {
+        platform::sleepMilliseconds(1);
+        ReceivedMessages::callback(&static_cast<SlowReceiver*>(self)->received, message, time);
+    }
+    ReceivedMessages& received;
+};
 
 using Bytes = std::vector<std::uint8_t>;
 using Messages = std::vector<std::uint32_t>;
@@ -136,6 +146,32 @@ TEST_F(MidiInputTest, CloseEndsDeliveryBeforeItReturns) {
     platform::sleepMilliseconds(50);
     writing = false;
     writer.join();
+    EXPECT_EQ(received.afterClose, 0);
+}
+
+// A receiver slower than its sender never sees the stream pause: start must not wait for a
+// quiet moment to skip what waited, nor close for one to end the thread.
+TEST_F(MidiInputTest, StartAndCloseReturnWhileTheStreamNeverPauses) {
+    std::atomic<bool> writing{true};
+    const int fd = ::open(fifoPath.c_str(), O_RDWR | O_NONBLOCK);
+    std::thread writer([&] {
+        const std::uint8_t clocks[64] = {0xF8, 0xF8, 0xF8, 0xF8, 0xF8, 0xF8, 0xF8, 0xF8};
+        while (writing) {
+            (void)!::write(fd, clocks, 8);
+        }
+    });
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        int waiting = 0;
+        return ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 4096;
+    }));
+    SlowReceiver slow{received};
+    ASSERT_EQ(platform::midiInOpen(&handle, 0, &SlowReceiver::callback, &slow), 0);
+    ASSERT_EQ(platform::midiInStart(handle), 0);
+    ASSERT_TRUE(received.waitForCount(10));
+    close();
+    writing = false;
+    writer.join();
+    ::close(fd);
     EXPECT_EQ(received.afterClose, 0);
 }
 

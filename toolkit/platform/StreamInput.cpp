@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -87,8 +89,10 @@ void StreamInput::stop() {
         return;
     }
     const std::uint64_t one = 1;
+    stopping = true;
     (void)!::write(wakeFd, &one, sizeof one);
     reader.join();
+    stopping = false;
     std::uint64_t count;
     (void)!::read(wakeFd, &count, sizeof count);
 }
@@ -98,15 +102,21 @@ void StreamInput::skipPending() {
         ::lseek(fd, 0, SEEK_END);
         return;
     }
+    // Only what waits now: a stream that never pauses must not hold up the start.
+    int waiting = 0;
+    if (::ioctl(fd, FIONREAD, &waiting) != 0) {
+        return;
+    }
     std::uint8_t buffer[256];
-    while (readRetrying(fd, buffer, sizeof buffer) > 0) {
+    for (ssize_t n = 1; waiting > 0 && n > 0; waiting -= static_cast<int>(n)) {
+        n = readRetrying(fd, buffer, std::min(sizeof buffer, static_cast<std::size_t>(waiting)));
     }
 }
 
 void StreamInput::run(MidiInCallback callback, void* instance, std::int64_t startTime) {
     MidiByteParser parser;
     std::uint8_t buffer[256];
-    for (;;) {
+    while (!stopping) {
         const ssize_t n = readRetrying(fd, buffer, sizeof buffer);
         if (n > 0) {
             const auto time = static_cast<std::uint32_t>(millisecondCounter() - startTime);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,6 +38,8 @@ class StreamInput : public MidiInputSource {
     int keepOpenFd = -1;  // our own writer, so that the last writer closing is no end of file
     int watchFd = -1;     // change notifications of a regular file
     int wakeFd = -1;      // tells the reading thread to end
+    // Also checked between reads, so that a stream that never pauses cannot keep it running.
+    std::atomic<bool> stopping{false};
     std::thread reader;
 };
 
