@@ -44,7 +44,10 @@ std::string channelText(int status, int data1, int data2) {
     if (kind == 0xE0) {
         return "pitch bend " + std::to_string((data2 << 7 | data1) - 8192);
     }
-    return "pressure " + std::to_string(data1);
+    if (kind == 0xA0) {
+        return "key pressure " + noteName(data1) + " = " + std::to_string(data2);
+    }
+    return "channel pressure " + std::to_string(data1);
 }
 
 }  // namespace
