@@ -1,63 +1,18 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/platform/ReceivedMessages.h"
+#include "tests/support/JackServer.h"
 #include "tests/support/TestSupport.h"
 #include "toolkit/platform/MidiPlatform.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-void silentJack(const char*) {}
-
-// A JACK server of our own with the dummy driver, so no sound hardware is needed; stopped
-// again when the test ends, and with the test process if that dies first.
-class JackServer {
-  public:
-    explicit JackServer(const std::string& name) {
-        pid = ::fork();
-        if (pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, 1);
-            ::dup2(quiet, 2);
-            ::execlp("jackd", "jackd", "-r", "-n", name.c_str(), "-d", "dummy", nullptr);
-            ::_exit(127);
-        }
-    }
-
-    ~JackServer() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-
-    // Waits until a client can connect (JACK_DEFAULT_SERVER must name the server).
-    bool ready() const {
-        jack_set_error_function(silentJack);
-        return pid > 0 && testsupport::waitFor([] {
-                   jack_client_t* client = jack_client_open("probe", JackNoStartServer, nullptr);
-                   if (client != nullptr) {
-                       jack_client_close(client);
-                   }
-                   return client != nullptr;
-               });
-    }
-
-  private:
-    pid_t pid = -1;
-};
 
 // The number of the device whose name contains the text; -1 when there is none.
 int deviceNamed(int (*count)(), std::string (*name)(int), const std::string& text) {
@@ -93,7 +48,7 @@ class JackMidiTest : public ::testing::Test {
     testsupport::ScopedEnv api;
     testsupport::ScopedEnv in;
     testsupport::ScopedEnv out;
-    JackServer server;
+    testsupport::JackServer server;
 };
 
 TEST_F(JackMidiTest, MessagesReachTheOtherSideAndComeBack) {
