@@ -10,20 +10,11 @@
 #include <vector>
 
 #include "tests/e2e/BatonSimulator.h"
+#include "tests/e2e/MidiMessages.h"
 #include "tests/e2e/PtyProgram.h"
 #include "tests/support/TestSupport.h"
 
 namespace e2e {
-
-struct MidiMessage {
-    int status;
-    int data1;
-    int data2;
-    bool isNoteOn() const { return (status & 0xf0) == 0x90 && data2 > 0; }
-    bool endsNote() const {
-        return (status & 0xf0) == 0x80 || ((status & 0xf0) == 0x90 && data2 == 0);
-    }
-};
 
 // A case of a table of cases, shown by its name in the test's name and its failures.
 struct NamedCase {
@@ -32,11 +23,6 @@ struct NamedCase {
 inline std::ostream& operator<<(std::ostream& os, const NamedCase& c) {
     return os << c.name;
 }
-
-// Whole short messages as the stream devices write them: status first, no running status.
-std::vector<MidiMessage> messagesOf(const std::vector<std::uint8_t>& bytes);
-// The notes (channel, key) that a note-on started and nothing has ended since.
-std::vector<std::pair<int, int>> soundingNotes(const std::vector<MidiMessage>& messages);
 
 // The real conductor in a pseudo-terminal, with its stream devices in a temporary folder:
 //   inputs   0 "Baton in" (a FIFO the baton writes), 1 "Other in" (a FIFO)

@@ -2,11 +2,10 @@
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "tests/e2e/MidiMessages.h"
 #include "tests/e2e/PtyProgram.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/TestSupport.h"
@@ -51,23 +50,16 @@ TEST(RillandoThroughJack, AKeyStruckOnTheSynthesizerSweepsAndQuitEndsEveryNote) 
     const Bytes noteOn = {0x90, 30, 100};
     keyboard.sendMessage(&noteOn);
     ASSERT_TRUE(program.waitForText("UP:")) << program.screen();
-    std::vector<Bytes> received{nextMessage(synth, 20000)};
-    EXPECT_EQ(received.front(), (Bytes{0x90, 30, 100}));
+    const Bytes first = nextMessage(synth, 20000);
+    ASSERT_EQ(first, (Bytes{0x90, 30, 100}));
     program.type("Q");
     EXPECT_EQ(program.waitForExit(), 0) << program.screen();
-    for (Bytes message; !(message = nextMessage(synth, 1000)).empty();) {
-        received.push_back(message);
+    // What still sounded was ended on the way out.
+    std::vector<e2e::MidiMessage> received{{first[0], first[1], first[2]}};
+    for (Bytes message; (message = nextMessage(synth, 1000)).size() == 3;) {
+        received.push_back({message[0], message[1], message[2]});
     }
-    std::set<std::pair<int, int>> sounding;
-    for (const Bytes& message : received) {
-        const std::pair<int, int> note{message[0] & 0x0F, message[1]};
-        if ((message[0] & 0xF0) == 0x90 && message[2] > 0) {
-            sounding.insert(note);
-        } else if ((message[0] & 0xF0) == 0x80 || (message[0] & 0xF0) == 0x90) {
-            sounding.erase(note);
-        }
-    }
-    EXPECT_TRUE(sounding.empty());
+    EXPECT_TRUE(e2e::soundingNotes(received).empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/MidiMessages.h"
 #include "tests/e2e/PtyProgram.h"
 #include "tests/support/TestSupport.h"
 
@@ -16,44 +17,9 @@ namespace {
 
 using testsupport::readFileBytes;
 
-struct Message {
-    int status;
-    int key;
-    int velocity;
-    bool operator==(const Message& other) const {
-        return status == other.status && key == other.key && velocity == other.velocity;
-    }
-};
-
-// rillando only ever sends three-byte messages: notes, and the controllers of a reset.
-std::vector<Message> messagesOf(const std::vector<std::uint8_t>& bytes) {
-    std::vector<Message> messages;
-    for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
-        messages.push_back({bytes[i], bytes[i + 1], bytes[i + 2]});
-    }
-    return messages;
-}
-
-bool isNoteOn(const Message& m) {
-    return (m.status & 0xf0) == 0x90 && m.velocity > 0;
-}
-
-bool endsNote(const Message& m) {
-    return (m.status & 0xf0) == 0x80 || ((m.status & 0xf0) == 0x90 && m.velocity == 0);
-}
-
-std::set<std::pair<int, int>> soundingNotes(const std::vector<Message>& messages) {
-    std::set<std::pair<int, int>> sounding;
-    for (const Message& m : messages) {
-        const std::pair<int, int> note{m.status & 0x0f, m.key};
-        if (isNoteOn(m)) {
-            sounding.insert(note);
-        } else if (endsNote(m)) {
-            sounding.erase(note);
-        }
-    }
-    return sounding;
-}
+using e2e::messagesOf;
+using e2e::soundingNotes;
+using Message = e2e::MidiMessage;
 
 // rillando with synthesizer outputs "Synth A", "Synth B", ... on files and inputs "Keys A",
 // "Keys B", ... on FIFOs the test plays into.
@@ -95,7 +61,7 @@ class Rillando : public ::testing::Test {
         return testsupport::waitFor([&] {
             std::size_t notes = 0;
             for (const Message& m : sent(output)) {
-                notes += isNoteOn(m) ? 1 : 0;
+                notes += m.isNoteOn() ? 1 : 0;
             }
             return notes >= count;
         });
@@ -143,16 +109,16 @@ TEST_F(Rillando, ANoteFromTheSynthesizerSweepsUpToTheTopKey) {
     const std::vector<Message> messages = sent();
     std::vector<int> played;
     for (std::size_t i = 0; i < messages.size(); ++i) {
-        if (!isNoteOn(messages[i])) {
+        if (!messages[i].isNoteOn()) {
             continue;
         }
-        played.push_back(messages[i].key);
-        EXPECT_EQ(messages[i], (Message{0x90, messages[i].key, 100}));
+        played.push_back(messages[i].data1);
+        EXPECT_EQ(messages[i], (Message{0x90, messages[i].data1, 100}));
         bool ended = false;
         for (std::size_t j = i + 1; j < messages.size() && !ended; ++j) {
-            ended = endsNote(messages[j]) && messages[j].key == messages[i].key;
+            ended = messages[j].endsNote() && messages[j].data1 == messages[i].data1;
         }
-        EXPECT_TRUE(ended) << "key " << messages[i].key;
+        EXPECT_TRUE(ended) << "key " << messages[i].data1;
     }
     EXPECT_EQ(played, (std::vector<int>{90, 91, 92, 93, 94, 95, 96}));
     quit();
