@@ -166,11 +166,10 @@ Console& Console::standardInput() {
     return console;
 }
 
-Console::Console(int inputFd) : state(new State(inputFd)) {}
+Console::Console(int inputFd) : state(std::make_unique<State>(inputFd)) {}
 
-Console::~Console() {
-    delete state;
-}
+// Defined where State is complete; the state gives the terminal back as it goes.
+Console::~Console() = default;
 
 bool Console::keyWaiting() {
     if (state->pending.empty() && !state->ended && state->readable(0)) {

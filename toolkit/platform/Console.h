@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -36,9 +37,9 @@ class Console {
     static int pendingSignal();
 
   private:
-    // Implementation defined by Console.cpp.
+    // The input buffer and the terminal modes, defined in Console.cpp.
     struct State;
-    State* state;
+    std::unique_ptr<State> state;
 };
 
 }  // namespace platform
