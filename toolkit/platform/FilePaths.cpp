@@ -1,5 +1,8 @@
 #include "toolkit/platform/FilePaths.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdlib>
 
 namespace platform {
@@ -18,11 +21,23 @@ std::string forwardSlashes(std::string path) {
     return path;
 }
 
+// The data directory found from the program's own folder, as it is laid out under the install
+// prefix, so that an installation moved elsewhere still finds its own data.
+std::string installedDataDirectory() {
+    char program[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program);
+    if (length <= 0 || length == static_cast<ssize_t>(sizeof program)) {
+        return KOVEX_DEFAULT_DATA_DIR;
+    }
+    const std::string path(program, static_cast<std::size_t>(length));
+    return path.substr(0, path.rfind('/')) + "/" + KOVEX_DATA_DIR_FROM_BIN;
+}
+
 }  // namespace
 
 std::string dataDirectory() {
     const char* configured = std::getenv("KOVEX_DATA_DIR");
-    return configured != nullptr && *configured != '\0' ? configured : KOVEX_DEFAULT_DATA_DIR;
+    return configured != nullptr && *configured != '\0' ? configured : installedDataDirectory();
 }
 
 std::string hostPath(const std::string& programPath) {
