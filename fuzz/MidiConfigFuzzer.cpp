@@ -5,8 +5,8 @@
 
 #include "conductor/baton/BatonLink.h"
 #include "fuzz/FuzzWorkspace.h"
-#include "shell/BatonPorts.h"
-#include "shell/MidiConfig.h"
+#include "conductor/console/BatonPorts.h"
+#include "conductor/console/MidiConfig.h"
 #include "toolkit/MidiHistoryPort.h"
 #include "toolkit/MidiSender.h"
 

@@ -3,7 +3,7 @@
 #include "rillando/SweepGenerator.h"
 #include "shell/ProgramClock.h"
 #include "shell/ProgramHooks.h"
-#include "shell/SynthInterface.h"
+#include "rillando/console/SynthInterface.h"
 #include "toolkit/MidiHistoryPort.h"
 #include "toolkit/PeriodClock.h"
 

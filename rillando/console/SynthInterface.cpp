@@ -1,4 +1,4 @@
-#include "shell/SynthInterface.h"
+#include "rillando/console/SynthInterface.h"
 
 #include <iostream>
 
@@ -8,7 +8,7 @@
 #include "shell/ProgramClock.h"
 #include "shell/ProgramHooks.h"
 #include "shell/ShellExit.h"
-#include "shell/SynthDialogs.h"
+#include "rillando/console/SynthDialogs.h"
 
 namespace {
 
