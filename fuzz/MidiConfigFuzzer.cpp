@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "conductor/baton/BatonLink.h"
-#include "fuzz/FuzzWorkspace.h"
 #include "conductor/console/BatonPorts.h"
 #include "conductor/console/MidiConfig.h"
+#include "fuzz/FuzzWorkspace.h"
 #include "toolkit/MidiHistoryPort.h"
 #include "toolkit/MidiSender.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "shell/PortDialog.h"
 #include "rillando/console/SynthInterface.h"
+#include "shell/PortDialog.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <iostream>
 
+#include "rillando/console/SynthDialogs.h"
 #include "shell/BoxPrinter.h"
 #include "shell/KeyRouting.h"
 #include "shell/PortCommand.h"
 #include "shell/ProgramClock.h"
 #include "shell/ProgramHooks.h"
 #include "shell/ShellExit.h"
-#include "rillando/console/SynthDialogs.h"
 
 namespace {
 

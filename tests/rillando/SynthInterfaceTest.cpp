@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "rillando/console/SynthInterface.h"
 #include "shell/KeyRouting.h"
 #include "shell/ProgramClock.h"
 #include "shell/ProgramHooks.h"
-#include "rillando/console/SynthInterface.h"
 #include "tests/support/StandardInputPipe.h"
 
 // The program side the synth interface needs, recording what reaches it.
