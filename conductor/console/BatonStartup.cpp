@@ -4,6 +4,7 @@
 #include "conductor/console/BatonPortRoles.h"
 #include "conductor/console/BatonPorts.h"
 #include "conductor/console/MidiConfig.h"
+#include "shell/DeviceOptions.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ void choosePorts() {
 
 void runStartup() {
     if (!readMidiConfig()) {
+        printNoDeviceHint("conductor");
         choosePorts();
     }
     searchCalibrationAtStartup(batonPort);

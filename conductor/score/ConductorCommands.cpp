@@ -45,7 +45,7 @@ void ConductorCommands::readStartMeasure() {
     printText("startmeasure =");
     console.readKey();
     int measure = 0;
-    if (console.readInt(measure) == platform::Console::ReadResult::Ok) {
+    if (console.readLeadingInt(measure) == platform::Console::ReadResult::Ok) {
         player.setStartMeasure(measure);
     }
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "rillando/console/SynthInterface.h"
+#include "shell/DeviceOptions.h"
 #include "shell/PortDialog.h"
 
 namespace {
@@ -31,6 +32,7 @@ int chooseMidiOutputPort(const char* role) {
 }
 
 void runStartup() {
+    printNoDeviceHint("rillando");
     synthPort.setOutputPort(chooseMidiOutputPort("for synthesizer communication:"));
     synthPort.setInputPort(chooseMidiInputPort(" for Synthesizer communication"));
     synthPort.start();

@@ -62,4 +62,53 @@ TEST(RillandoThroughJack, AKeyStruckOnTheSynthesizerSweepsAndQuitEndsEveryNote) 
     EXPECT_TRUE(e2e::soundingNotes(received).empty());
 }
 
+// The list numbers stream devices first, then the JACK server's ports, as the dialogs do; a
+// device that a running program holds, which its dialogs leave out, is still listed.
+TEST(RillandoThroughJack, ListsStreamAndJackDevicesAsTheDialogsNumberThemEvenThoseInUse) {
+    const std::string serverName = "kovex-list-" + std::to_string(::getpid());
+    testsupport::ScopedEnv serverVariable("JACK_DEFAULT_SERVER", serverName);
+    testsupport::JackServer server(serverName);
+    ASSERT_TRUE(server.ready());
+    RtMidiIn synth(RtMidi::UNIX_JACK, "tester");
+    synth.openVirtualPort("synth");
+    RtMidiOut keyboard(RtMidi::UNIX_JACK, "player");
+    keyboard.openVirtualPort("keyboard");
+
+    testsupport::TempDir dir;
+    testsupport::writeText(dir.file("pad"), "");
+    const testsupport::Environment environment{{"KOVEX_MIDI_API", "jack"},
+                                               {"JACK_DEFAULT_SERVER", serverName},
+                                               {"KOVEX_MIDI_IN", "Pad=" + dir.file("pad")},
+                                               {"KOVEX_MIDI_OUT", "File=" + dir.file("file-out")}};
+    const auto list = [&] {
+        return testsupport::runProgram(RILLANDO_BINARY, {"--list-devices"}, environment,
+                                       dir.path());
+    };
+    const testsupport::ProgramRun before = list();
+    ASSERT_EQ(before.status, 0) << before.err;
+    const std::string expected =
+        "MIDI input devices:\n"
+        "  0 = Pad (stream " +
+        dir.file("pad") +
+        ")\n"
+        "  1 = player:keyboard (JACK)\n"
+        "MIDI output devices:\n"
+        "  0 = File (stream " +
+        dir.file("file-out") +
+        ")\n"
+        "  1 = tester:synth (JACK)\n"
+        "  -1 = the default output, device 0\n";
+    EXPECT_EQ(before.out, expected);
+
+    e2e::PtyProgram program(RILLANDO_BINARY, environment, dir.path());
+    ASSERT_TRUE(program.waitForText("\t0 = File\n\t1 = tester:synth\n")) << program.screen();
+    program.type("1\n");
+    ASSERT_TRUE(program.waitForText("\t0 = Pad\n\t1 = player:keyboard\n")) << program.screen();
+    program.type("1\n");
+    ASSERT_TRUE(program.waitForText("\n\u255a")) << program.screen();
+    EXPECT_EQ(list().out, expected);
+    program.type("Q");
+    EXPECT_EQ(program.waitForExit(), 0) << program.screen();
+}
+
 }  // namespace

@@ -61,6 +61,14 @@ std::string DeviceCatalog::name(int number) const {
     return device != nullptr ? device->name : "";
 }
 
+std::string DeviceCatalog::kind(int number) const {
+    const Device* device = find(number);
+    if (device == nullptr) {
+        return "";
+    }
+    return device->path.empty() ? system.serviceName() : "stream " + device->path;
+}
+
 std::unique_ptr<MidiInputSource> DeviceCatalog::openInput(const Device& device) const {
     if (device.path.empty()) {
         return system.openInput(device.name);

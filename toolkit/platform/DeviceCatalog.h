@@ -30,6 +30,8 @@ class DeviceCatalog {
     const Device* find(int number) const;
     // Empty when the number names no device.
     std::string name(int number) const;
+    // "stream PATH", or the system's service for one of its ports; empty for no device.
+    std::string kind(int number) const;
 
     std::unique_ptr<MidiInputSource> openInput(const Device& device) const;
     std::unique_ptr<MidiOutputSink> openOutput(const Device& device) const;

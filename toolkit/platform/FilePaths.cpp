@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 
 namespace platform {
 namespace {
@@ -29,8 +30,9 @@ std::string installedDataDirectory() {
     if (length <= 0 || length == static_cast<ssize_t>(sizeof program)) {
         return KOVEX_DEFAULT_DATA_DIR;
     }
-    const std::string path(program, static_cast<std::size_t>(length));
-    return path.substr(0, path.rfind('/')) + "/" + KOVEX_DATA_DIR_FROM_BIN;
+    const std::filesystem::path folder =
+        std::filesystem::path(std::string(program, length)).parent_path();
+    return (folder / KOVEX_DATA_DIR_FROM_BIN).lexically_normal().string();
 }
 
 }  // namespace

@@ -83,6 +83,10 @@ std::string midiOutGetName(int device) {
     return DeviceCatalog::outputs().name(device);
 }
 
+std::string midiOutGetKind(int device) {
+    return DeviceCatalog::outputs().kind(device);
+}
+
 int midiOutOpen(MidiOutHandle* handle, int device) {
     if (handle == nullptr) {
         return kInvalidParameter;
@@ -142,6 +146,10 @@ int midiInGetNumDevs() {
 
 std::string midiInGetName(int device) {
     return DeviceCatalog::inputs().name(device);
+}
+
+std::string midiInGetKind(int device) {
+    return DeviceCatalog::inputs().kind(device);
 }
 
 int midiInOpen(MidiInHandle* handle, int device, MidiInCallback callback, void* instance) {

@@ -1,52 +1,41 @@
 #include "tools/batonsim/SimulatorOptions.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
-#include <vector>
 
-const char* const SimulatorOptions::kUsage =
-    "Usage: batonsim [options] INPUT OUTPUT\n"
+#include "shell/CommandLine.h"
+#include "tools/batonsim/CommandInterpreter.h"
+
+namespace {
+
+const char* const kDescription =
     "A Radio Baton simulator: plays the instrument's side of its MIDI protocol.\n"
     "INPUT is read as the raw MIDI bytes the computer sends to the baton, OUTPUT receives the\n"
     "bytes the baton sends back (FIFOs, raw MIDI device nodes or files).\n"
     "It answers action commands, calibration dump and buf register requests, keeps a\n"
-    "calibration that is uploaded to it, and sends position reports while reporting is on.\n"
-    "Options:\n"
-    "  --beat-ms N      stick 1 strikes by itself every N milliseconds\n"
-    "  --beat-value V   trigger value of those strikes, 0-127 (default 100)\n"
-    "  --report-ms N    milliseconds between position reports (default 20)\n"
-    "  --help           this text and the commands\n";
-
-namespace {
+    "calibration that is uploaded to it, and sends position reports while reporting is on.";
 
 struct NumberOption {
     const char* name;
+    const char* help;
     int low;
     int high;
     int SimulatorOptions::*field;
 };
 
 const NumberOption kNumberOptions[] = {
-    {"--beat-ms", 1, 60000, &SimulatorOptions::beatMs},
-    {"--beat-value", 0, 127, &SimulatorOptions::beatValue},
-    {"--report-ms", 1, 60000, &SimulatorOptions::reportMs},
+    {"--beat-ms", "stick 1 strikes by itself every N milliseconds", 1, 60000,
+     &SimulatorOptions::beatMs},
+    {"--beat-value", "trigger value of those strikes, 0-127 (default 100)", 0, 127,
+     &SimulatorOptions::beatValue},
+    {"--report-ms", "milliseconds between position reports (default 20)", 1, 60000,
+     &SimulatorOptions::reportMs},
 };
 
-const NumberOption* findNumberOption(const char* argument) {
-    for (const NumberOption& option : kNumberOptions) {
-        if (std::strcmp(option.name, argument) == 0) {
-            return &option;
-        }
-    }
-    return nullptr;
-}
-
-bool parseNumber(const NumberOption& option, const char* text, int& value) {
+bool parseNumber(const NumberOption& option, const std::string& text, int& value) {
     char* end = nullptr;
-    const long number = text != nullptr ? std::strtol(text, &end, 10) : 0;
-    if (text == nullptr || *text == '\0' || *end != '\0' || number < option.low ||
-        number > option.high) {
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || number < option.low || number > option.high) {
         std::cerr << "batonsim: " << option.name << " needs a number from " << option.low << " to "
                   << option.high << std::endl;
         return false;
@@ -57,31 +46,22 @@ bool parseNumber(const NumberOption& option, const char* text, int& value) {
 
 }  // namespace
 
-bool SimulatorOptions::parse(int argc, char** argv) {
-    std::vector<std::string> paths;
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (std::strcmp(argument, "--help") == 0) {
-            help = true;
-            return true;
-        }
-        if (const NumberOption* option = findNumberOption(argument)) {
-            const char* text = i + 1 < argc ? argv[++i] : nullptr;
-            if (!parseNumber(*option, text, this->*(option->field))) {
-                return false;
-            }
-        } else if (std::strncmp(argument, "--", 2) == 0) {
-            std::cerr << "batonsim: unknown option " << argument << "; try --help" << std::endl;
-            return false;
-        } else {
-            paths.push_back(argument);
-        }
+std::optional<int> SimulatorOptions::parse(int argc, char** argv) {
+    CommandLine line("batonsim", {"[OPTION]... INPUT OUTPUT",
+                                  kDescription,
+                                  {{"Commands", CommandInterpreter::kCommandHelp}}});
+    for (const NumberOption& option : kNumberOptions) {
+        line.value(option.name, "N", option.help, [this, &option](const std::string& text) {
+            return parseNumber(option, text, this->*(option.field));
+        });
     }
-    if (paths.size() != 2) {
-        std::cerr << "batonsim: give one INPUT and one OUTPUT path; try --help" << std::endl;
-        return false;
+    if (const std::optional<int> status = line.parse(argc, argv)) {
+        return status;
     }
-    inputPath = paths[0];
-    outputPath = paths[1];
-    return true;
+    if (line.operands().size() != 2) {
+        return line.usageError("give one INPUT and one OUTPUT path");
+    }
+    inputPath = line.operands()[0];
+    outputPath = line.operands()[1];
+    return std::nullopt;
 }

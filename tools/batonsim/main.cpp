@@ -91,12 +91,8 @@ int run(const SimulatorOptions& options) {
 
 int main(int argc, char** argv) {
     SimulatorOptions options;
-    if (!options.parse(argc, argv)) {
-        return 2;
-    }
-    if (options.help) {
-        std::cout << SimulatorOptions::kUsage << "\n" << CommandInterpreter::kCommandHelp;
-        return 0;
+    if (const std::optional<int> status = options.parse(argc, argv)) {
+        return *status;
     }
     return run(options);
 }
