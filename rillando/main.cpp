@@ -10,7 +10,7 @@
 // Built in this order before main runs, destroyed in the reverse order after it returns: the
 // clock, then the port, which resets and closes its devices, then the sweeps.
 SweepGenerator sweepGenerator(synthPort, currentTime);
-MidiHistoryPort synthPort;
+MidiHistoryPort synthPort(kSynthPortOptions);
 PeriodClock programClock;
 int currentTime = 0;
 

@@ -2,6 +2,11 @@
 
 #include "toolkit/MidiHistoryPort.h"
 
+// What rillando's port does unlike the defaults: a bad device number ends the program, active
+// sensing never reaches the queue or the trace, and a refused input open is an error.
+inline constexpr PortOptions kSynthPortOptions{true, true,
+                                               "Error: could not open MIDI input device: "};
+
 // The synthesizer: rillando's one port, input and output. The program's main.cpp defines it.
 extern MidiHistoryPort synthPort;
 

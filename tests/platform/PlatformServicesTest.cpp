@@ -39,14 +39,15 @@ TEST(DataDirectoryTest, EmptyVariableMeansTheConfiguredFolder) {
 }
 
 TEST(QueueMutexTest, WaitGivesUpWhileAnotherThreadHoldsTheLockAndSucceedsAfterRelease) {
+    constexpr int kLimitMs = 200;
     platform::QueueMutex& mutex = platform::QueueMutex::shared();
-    ASSERT_TRUE(mutex.wait());
+    ASSERT_TRUE(mutex.wait(kLimitMs));
     const std::int64_t before = platform::millisecondCounter();
-    EXPECT_FALSE(std::async(std::launch::async, [&] { return mutex.wait(); }).get());
-    EXPECT_GE(platform::millisecondCounter() - before, 4900);
+    EXPECT_FALSE(std::async(std::launch::async, [&] { return mutex.wait(kLimitMs); }).get());
+    EXPECT_GE(platform::millisecondCounter() - before, kLimitMs - 1);
     mutex.release();
     auto other = std::async(std::launch::async, [&] {
-        const bool acquired = mutex.wait();
+        const bool acquired = mutex.wait(kLimitMs);
         mutex.release();
         return acquired;
     });
