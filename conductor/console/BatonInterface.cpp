@@ -4,16 +4,9 @@
 
 #include "conductor/baton/BareReporting.h"
 #include "conductor/baton/BatonDisplays.h"
-#include "conductor/console/BatonCommands.h"
-#include "conductor/console/BatonPorts.h"
 #include "conductor/console/BatonStartup.h"
-#include "shell/KeyRouting.h"
-#include "shell/ProgramClock.h"
-#include "shell/ProgramHooks.h"
 #include "shell/ShellExit.h"
 #include "toolkit/PeriodClock.h"
-
-NoiseMeasurement noiseMeasurement;
 
 namespace {
 
@@ -24,7 +17,11 @@ constexpr int kNoiseStepMs = 20;
 // The main loop's own state: which display is shown, and when the next noise step is due.
 class BatonMainLoop {
   public:
-    BatonMainLoop() { displayClock.setPeriod(kDisplayPeriodMs); }
+    BatonMainLoop(const BatonPorts& ports, ShellProgram& program, BatonCommands& commands,
+                  NoiseMeasurement& noiseMeasurement)
+        : ports(ports), program(program), commands(commands), noiseMeasurement(noiseMeasurement) {
+        displayClock.setPeriod(kDisplayPeriodMs);
+    }
 
     // Runs passes until the quit key.
     void run() {
@@ -38,7 +35,7 @@ class BatonMainLoop {
     // One pass; false when it read the quit key.
     bool pass() {
         spinIdle();
-        const int key = readShellKey();
+        const int key = commands.readShellKey();
         if (key == 'B' || key == 'P') {
             toggleDisplay(key == 'B' ? Display::Buffer : Display::Position);
         }
@@ -47,10 +44,10 @@ class BatonMainLoop {
         }
         drawDisplayWhenDue();
         // Baton events decoded here still see the previous pass's currentTime.
-        batonPort.pollInput();
-        otherComputerPort.poll();
-        currentTime = programClock.getTime();
-        runProgramPass();
+        ports.batonPort.pollInput();
+        ports.otherComputerPort.poll();
+        program.refreshTime();
+        program.runProgramPass();
         stepNoiseMeasurement();
         return true;
     }
@@ -79,20 +76,24 @@ class BatonMainLoop {
         }
         displayClock.reset();
         if (display == Display::Buffer) {
-            printBufDisplay(batonPort);
+            printBufDisplay(ports.batonPort);
         } else {
-            printPositionDisplay(batonPort);
+            printPositionDisplay(ports.batonPort);
         }
     }
 
     void stepNoiseMeasurement() {
-        if (noiseMeasurement.state == NoiseMeasurement::Idle || currentTime <= nextNoiseStep) {
+        if (noiseMeasurement.state == NoiseMeasurement::Idle || program.now() <= nextNoiseStep) {
             return;
         }
-        nextNoiseStep = currentTime + kNoiseStepMs;
-        noiseMeasurementStep(batonPort, noiseMeasurement);
+        nextNoiseStep = program.now() + kNoiseStepMs;
+        noiseMeasurementStep(ports.batonPort, noiseMeasurement);
     }
 
+    const BatonPorts& ports;
+    ShellProgram& program;
+    BatonCommands& commands;
+    NoiseMeasurement& noiseMeasurement;
     PeriodClock displayClock;
     Display display = Display::None;
     bool active = false;
@@ -103,17 +104,21 @@ class BatonMainLoop {
 
 }  // namespace
 
-int runBatonInterface() {
+BatonInterface::BatonInterface(const BatonPorts& ports, ShellProgram& program,
+                               const std::function<void()>& silenceAll)
+    : ports(ports), program(program), commands(ports, program, silenceAll, noiseMeasurement) {}
+
+int BatonInterface::run() {
     // Keys unechoed and the ending signals caught before any device opens.
     platform::Console::standardInput();
-    BatonMainLoop loop;
-    runStartup();
-    printCommandMenu();
-    startProgram();
-    sendBareReporting(batonPort, true);
+    BatonMainLoop loop(ports, program, commands, noiseMeasurement);
+    runStartup(ports);
+    BatonCommands::printCommandMenu();
+    program.startProgram();
+    sendBareReporting(ports.batonPort, true);
     loop.run();
-    sendBareReporting(batonPort, false);
-    stopProgram();
+    sendBareReporting(ports.batonPort, false);
+    program.stopProgram();
     std::cout << std::endl;
     return shellExitStatus();
 }

@@ -2,25 +2,24 @@
 
 #include "conductor/baton/CalibrationSearch.h"
 #include "conductor/console/BatonPortRoles.h"
-#include "conductor/console/BatonPorts.h"
 #include "conductor/console/MidiConfig.h"
 
 namespace {
 
-void choosePorts() {
+void choosePorts(const BatonPorts& ports) {
     for (const BatonPortRole* role : batonPortRoles) {
-        role->assign(role->chooseDevice());
+        role->assign(ports, role->chooseDevice());
     }
 }
 
 }  // namespace
 
-void runStartup() {
-    if (!readMidiConfig()) {
-        choosePorts();
+void runStartup(const BatonPorts& ports) {
+    if (!readMidiConfig(ports)) {
+        choosePorts(ports);
     }
-    searchCalibrationAtStartup(batonPort);
-    otherComputerPort.start();
-    batonPort.start();
-    batonPort.positionReportingOn();
+    searchCalibrationAtStartup(ports.batonPort);
+    ports.otherComputerPort.start();
+    ports.batonPort.start();
+    ports.batonPort.positionReportingOn();
 }

@@ -2,12 +2,13 @@
 
 #include <string>
 
-#include "rillando/console/SynthInterface.h"
 #include "shell/PortDialog.h"
+#include "toolkit/MidiHistoryPort.h"
 
 namespace {
 
-int chooseWithInputStopped(PortDialog::Direction direction, const std::string& header) {
+int chooseWithInputStopped(MidiHistoryPort& synthPort, PortDialog::Direction direction,
+                           const std::string& header) {
     synthPort.stop();
     const PortDialog dialog(direction, header);
     const int choice =
@@ -18,20 +19,20 @@ int chooseWithInputStopped(PortDialog::Direction direction, const std::string& h
 
 }  // namespace
 
-int chooseMidiInputPort(const char* role) {
+int chooseMidiInputPort(MidiHistoryPort& synthPort, const char* role) {
     return chooseWithInputStopped(
-        PortDialog::Direction::Input,
+        synthPort, PortDialog::Direction::Input,
         std::string("Choose one of the following MIDI input ports") + role);
 }
 
-int chooseMidiOutputPort(const char* role) {
+int chooseMidiOutputPort(MidiHistoryPort& synthPort, const char* role) {
     return chooseWithInputStopped(
-        PortDialog::Direction::Output,
+        synthPort, PortDialog::Direction::Output,
         std::string("Choose one of the following MIDI output ports ") + role);
 }
 
-void runStartup() {
-    synthPort.setOutputPort(chooseMidiOutputPort("for synthesizer communication:"));
-    synthPort.setInputPort(chooseMidiInputPort(" for Synthesizer communication"));
+void runStartup(MidiHistoryPort& synthPort) {
+    synthPort.setOutputPort(chooseMidiOutputPort(synthPort, kSynthOutputRole));
+    synthPort.setInputPort(chooseMidiInputPort(synthPort, kSynthInputRole));
     synthPort.start();
 }

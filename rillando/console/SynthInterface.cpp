@@ -4,91 +4,57 @@
 
 #include "rillando/console/SynthDialogs.h"
 #include "shell/BoxPrinter.h"
-#include "shell/KeyRouting.h"
 #include "shell/PortCommand.h"
-#include "shell/ProgramClock.h"
-#include "shell/ProgramHooks.h"
 #include "shell/ShellExit.h"
 
 namespace {
 
-const PortCommand synthInputCommand{
-    "synthesizer MIDI input is currently set to device: ",
-    "synthesizer MIDI input is now set to: ",
-    [] { return synthPort.getInputPort(); },
-    [] { return chooseMidiInputPort(" for Synthesizer communication"); },
-    [](int device) {
-        synthPort.setInputPort(device);
-        synthPort.start();
-    },
-};
-
-const PortCommand synthOutputCommand{
-    "synthesizer MIDI output is currently set to device: ",
-    "synthesizer MIDI output is now set to: ",
-    [] { return synthPort.getOutputPort(); },
-    [] { return chooseMidiOutputPort("for synthesizer communication:"); },
-    [](int device) { synthPort.setOutputPort(device); },
-};
-
-const char* onOff(int flag) {
-    return flag != 0 ? "ON." : "OFF.";
-}
-
-void silenceSynthesizer() {
-    std::cout << "Silencing synthesizer ..." << std::flush;
-    synthPort.silence(-1);
-    std::cout << " done." << std::endl;
-}
-
-void toggleOutputTrace() {
-    synthPort.toggleOutputTrace();
-    std::cout << "MIDI output trace is " << onOff(synthPort.getOutputTrace()) << std::endl;
-}
-
-void toggleInputTrace() {
-    synthPort.toggleInputTrace();
-    std::cout << "MIDI input trace is " << onOff(synthPort.getInputTrace()) << std::endl;
-}
-
-bool runSynthCommand(int key) {
-    switch (key) {
-        case '?':
-            printCommandMenu();
-            return true;
-        case 'M':
-            printMoreCommands();
-            return true;
-        case 'D':
-            describeProgram();
-            return true;
-        case 'I':
-            synthInputCommand.run();
-            return true;
-        case 'O':
-            synthOutputCommand.run();
-            return true;
-        case 'S':
-            silenceSynthesizer();
-            return true;
-        case 'X':
-            toggleOutputTrace();
-            return true;
-        case 'Y':
-            toggleInputTrace();
-            return true;
-        default:
-            return false;
-    }
+ShellCommands synthCommands(MidiHistoryPort& synthPort, ShellProgram& program) {
+    const SynthControls synth{
+        [&synthPort] { synthPort.silence(-1); },
+        [&synthPort] {
+            synthPort.toggleOutputTrace();
+            return synthPort.getOutputTrace();
+        },
+        [&synthPort] {
+            synthPort.toggleInputTrace();
+            return synthPort.getInputTrace();
+        },
+    };
+    ShellCommands commands = sharedCommands(program, synth, SynthInterface::printCommandMenu,
+                                            SynthInterface::printMoreCommands);
+    const PortCommand input{
+        "synthesizer MIDI input is currently set to device: ",
+        "synthesizer MIDI input is now set to: ",
+        [&synthPort] { return synthPort.getInputPort(); },
+        [&synthPort] { return chooseMidiInputPort(synthPort, kSynthInputRole); },
+        [&synthPort](int device) {
+            synthPort.setInputPort(device);
+            synthPort.start();
+        },
+    };
+    const PortCommand output{
+        "synthesizer MIDI output is currently set to device: ",
+        "synthesizer MIDI output is now set to: ",
+        [&synthPort] { return synthPort.getOutputPort(); },
+        [&synthPort] { return chooseMidiOutputPort(synthPort, kSynthOutputRole); },
+        [&synthPort](int device) { synthPort.setOutputPort(device); },
+    };
+    commands.push_back({'I', [input] { input.run(); }});
+    commands.push_back({'O', [output] { output.run(); }});
+    return commands;
 }
 
 }  // namespace
 
-int readShellKey() {
-    return routeShellKey(platform::Console::standardInput(), runSynthCommand, "Q");
+SynthInterface::SynthInterface(MidiHistoryPort& synthPort, ShellProgram& program)
+    : synthPort(synthPort), program(program), commands(synthCommands(synthPort, program)) {}
+
+int SynthInterface::readShellKey() {
+    return routeShellKey(platform::Console::standardInput(), commands, "Q", program);
 }
 
-void printCommandMenu() {
+void SynthInterface::printCommandMenu() {
     std::cout << std::endl;
     printBoxTop();
     printBoxCentered("UPPERCASE COMMANDS :: SynthKovex Interface :: Music 220 :: Winter 1998");
@@ -102,7 +68,7 @@ void printCommandMenu() {
     printBoxBottom();
 }
 
-void printMoreCommands() {
+void SynthInterface::printMoreCommands() {
     std::cout << std::endl;
     printBoxTop();
     printBoxCentered("Synth Kovex Interface version 1/4/97 by");
@@ -112,20 +78,36 @@ void printMoreCommands() {
     printBoxBottom();
 }
 
-int runSynthInterface() {
+int SynthInterface::run() {
     // Keys unechoed and the ending signals caught before any device opens.
     platform::Console::standardInput();
-    runStartup();
+    runStartup(synthPort);
     printCommandMenu();
-    startProgram();
+    program.startProgram();
     int key = readShellKey();
     while (key != kQuitKey) {
         synthPort.poll();
-        currentTime = programClock.getTime();
-        runProgramPass();
+        program.refreshTime();
+        program.runProgramPass();
         key = readShellKey();
     }
-    stopProgram();
+    program.stopProgram();
     std::cout << std::endl;
     return shellExitStatus();
+}
+
+void printDescription() {
+    printBoxTop();
+    printBoxLine("   Rillando -- by the Kovex developers -- 5 Feb 1998");
+    printBoxLine("");
+    printBoxLine("  Description: Creates a sweep of notes whenever a keyboard key is pressed.");
+    printBoxLine("    Computer keyboard keys are assigned random attack velocities.");
+    printBoxSeparator();
+    printBoxLine("  User commands:");
+    printBoxLine("     \"-\" = decrease step   \"=\" = increase step   \"\\\" = change direction");
+    printBoxLine("     \"[\" = increase rate   \"]\" = decrease rate ");
+    printBoxLine("      \"0\"-\"9\" = octave number of computer keyboard notes");
+    printBoxLine("      Notes:           s   d      g    h   j   ");
+    printBoxLine("                     z   x   c   v   b   n   m  ");
+    printBoxBottom();
 }
