@@ -1,6 +1,7 @@
 #include "shell/KeyRouting.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <string_view>
 
@@ -52,4 +53,15 @@ int routeShellKey(platform::Console& console, const ShellCommands& commands, con
         program.handleProgramKey(key);
     }
     return key;
+}
+
+int shellExitStatus() {
+    const int signal = platform::Console::pendingSignal();
+    return signal == 0 ? 0 : 128 + signal;
+}
+
+void endInterruptedProgram() {
+    // The prompt that waited is left unanswered; the shell's own prompt starts on a new line.
+    std::cout << std::endl;
+    std::exit(shellExitStatus());
 }

@@ -4,8 +4,8 @@
 
 #include "conductor/baton/BareReporting.h"
 #include "conductor/baton/BatonDisplays.h"
-#include "conductor/console/BatonStartup.h"
-#include "shell/ShellExit.h"
+#include "conductor/baton/CalibrationSearch.h"
+#include "conductor/console/MidiConfig.h"
 #include "toolkit/PeriodClock.h"
 
 namespace {
@@ -13,6 +13,24 @@ namespace {
 constexpr int kIdleTurns = 1000;
 constexpr double kDisplayPeriodMs = 200.0;
 constexpr int kNoiseStepMs = 20;
+
+void choosePorts(const BatonPorts& ports) {
+    for (const BatonPortRole* role : batonPortRoles) {
+        role->assign(ports, role->chooseDevice());
+    }
+}
+
+// The ports from midi.def, else from five dialogs; the calibration from calib.def, else from
+// the baton itself; both inputs started, the other computer's first; position reporting on.
+void runStartup(const BatonPorts& ports) {
+    if (!readMidiConfig(ports)) {
+        choosePorts(ports);
+    }
+    searchCalibrationAtStartup(ports.batonPort);
+    ports.otherComputerPort.start();
+    ports.batonPort.start();
+    ports.batonPort.positionReportingOn();
+}
 
 // The main loop's own state: which display is shown, and when the next noise step is due.
 class BatonMainLoop {

@@ -1,7 +1,28 @@
 #include "conductor/console/BatonPortRoles.h"
 
-#include "conductor/console/BatonDialogs.h"
+#include "shell/PortDialog.h"
 #include "toolkit/platform/MidiPlatform.h"
+
+namespace {
+
+// The baton interface's port dialogs always list and prompt, and leave the inputs running. The
+// role text follows the lead text, e.g. "for Baton communication:".
+int choose(PortDialog::Direction direction, const char* lead, const char* role) {
+    return PortDialog(direction, std::string(lead) + role)
+        .choose(platform::Console::standardInput());
+}
+
+int chooseMidiInputPort(const char* role) {
+    return choose(PortDialog::Direction::Input, "Choose one of the following MIDI input ports ",
+                  role);
+}
+
+int chooseMidiOutputPort(const char* role) {
+    return choose(PortDialog::Direction::Output, "Choose one of the following MIDI output ports ",
+                  role);
+}
+
+}  // namespace
 
 const BatonPortRole batonInputRole{
     "for Baton communication:",

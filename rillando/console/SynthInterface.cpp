@@ -2,12 +2,47 @@
 
 #include <iostream>
 
-#include "rillando/console/SynthDialogs.h"
 #include "shell/BoxPrinter.h"
 #include "shell/PortCommand.h"
-#include "shell/ShellExit.h"
+#include "shell/PortDialog.h"
 
 namespace {
+
+// The two roles the dialogs name; the blank and the colon are where the texts have them.
+constexpr const char* kSynthInputRole = " for Synthesizer communication";
+constexpr const char* kSynthOutputRole = "for synthesizer communication:";
+
+// The synth interface's port dialogs stop the synthesizer input while one runs, so nothing
+// played during the choice is queued to sound afterwards. With fewer than two devices of the
+// direction there is nothing to choose: device 0, without a word.
+int chooseWithInputStopped(MidiHistoryPort& synthPort, PortDialog::Direction direction,
+                           const std::string& header) {
+    synthPort.stop();
+    const PortDialog dialog(direction, header);
+    const int choice =
+        dialog.deviceCount() <= 1 ? 0 : dialog.choose(platform::Console::standardInput());
+    synthPort.start();
+    return choice;
+}
+
+int chooseMidiInputPort(MidiHistoryPort& synthPort, const char* role) {
+    return chooseWithInputStopped(
+        synthPort, PortDialog::Direction::Input,
+        std::string("Choose one of the following MIDI input ports") + role);
+}
+
+int chooseMidiOutputPort(MidiHistoryPort& synthPort, const char* role) {
+    return chooseWithInputStopped(
+        synthPort, PortDialog::Direction::Output,
+        std::string("Choose one of the following MIDI output ports ") + role);
+}
+
+// The synthesizer output, then its input, chosen and opened; then the input started.
+void runStartup(MidiHistoryPort& synthPort) {
+    synthPort.setOutputPort(chooseMidiOutputPort(synthPort, kSynthOutputRole));
+    synthPort.setInputPort(chooseMidiInputPort(synthPort, kSynthInputRole));
+    synthPort.start();
+}
 
 ShellCommands synthCommands(MidiHistoryPort& synthPort, ShellProgram& program) {
     const SynthControls synth{
