@@ -73,7 +73,7 @@ TEST_P(SampleScorePlayTest, PlaysToItsEndWithNoNoteLeftSounding) {
     EXPECT_TRUE(soundingNotes(midi).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Scores, SampleScorePlayTest,
-                         ::testing::Range(0, ScorePlayer::kScoreFiles));
+INSTANTIATE_TEST_SUITE_P(Scores, SampleScorePlayTest, ::testing::Range(0, ScorePlayer::kScoreFiles),
+                         [](const auto& info) { return "Score" + std::to_string(info.param); });
 
 }  // namespace
