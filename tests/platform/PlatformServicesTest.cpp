@@ -11,6 +11,7 @@
 namespace {
 
 struct PathCase {
+    const char* name;
     const char* programPath;
     const char* hostPath;
 };
@@ -24,12 +25,15 @@ TEST_P(HostPathTest, MapsTheProgramsWindowsPaths) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, HostPathTest,
-    ::testing::Values(PathCase{".\\calib.def", "./calib.def"},
-                      PathCase{"..\\midi.def", "../midi.def"},
-                      PathCase{"c:\\kovex\\data\\midi.def", "/srv/kovex/midi.def"},
-                      PathCase{"\\kovex\\data\\scores\\score0.p", "/srv/kovex/scores/score0.p"},
-                      PathCase{"score1.p", "score1.p"},
-                      PathCase{"d:\\kovex\\data\\x", "d:/kovex/data/x"}));
+    ::testing::Values(PathCase{"CurrentDirectory", ".\\calib.def", "./calib.def"},
+                      PathCase{"Parent", "..\\midi.def", "../midi.def"},
+                      PathCase{"DataDirectoryOnDriveC", "c:\\kovex\\data\\midi.def",
+                               "/srv/kovex/midi.def"},
+                      PathCase{"DataDirectoryWithoutDrive", "\\kovex\\data\\scores\\score0.p",
+                               "/srv/kovex/scores/score0.p"},
+                      PathCase{"BareName", "score1.p", "score1.p"},
+                      PathCase{"OtherDrive", "d:\\kovex\\data\\x", "d:/kovex/data/x"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DataDirectoryTest, EmptyVariableMeansTheConfiguredFolder) {
     testsupport::ScopedEnv data("KOVEX_DATA_DIR", "");
