@@ -13,8 +13,8 @@ const char* onOff(int flag) {
 
 }  // namespace
 
-ShellCommands sharedCommands(ShellProgram& program, const SynthControls& synth,
-                             void (*printCommandMenu)(), void (*printMoreCommands)()) {
+KeyCommands sharedCommands(ShellProgram& program, const SynthControls& synth,
+                           void (*printCommandMenu)(), void (*printMoreCommands)()) {
     return {
         {'?', printCommandMenu},
         {'M', printMoreCommands},
@@ -36,7 +36,17 @@ ShellCommands sharedCommands(ShellProgram& program, const SynthControls& synth,
     };
 }
 
-int routeShellKey(platform::Console& console, const ShellCommands& commands, const char* loopKeys,
+bool runKeyCommand(const KeyCommands& commands, int key) {
+    const auto command = std::find_if(commands.begin(), commands.end(),
+                                      [key](const KeyCommand& c) { return c.key == key; });
+    if (command == commands.end()) {
+        return false;
+    }
+    command->run();
+    return true;
+}
+
+int routeShellKey(platform::Console& console, const KeyCommands& commands, const char* loopKeys,
                   ShellProgram& program) {
     if (platform::Console::pendingSignal() != 0) {
         return kQuitKey;
@@ -45,11 +55,8 @@ int routeShellKey(platform::Console& console, const ShellCommands& commands, con
         return -1;
     }
     const int key = console.readKey();
-    const auto command = std::find_if(commands.begin(), commands.end(),
-                                      [key](const ShellCommand& c) { return c.key == key; });
-    if (command != commands.end()) {
-        command->run();
-    } else if (std::string_view(loopKeys).find(static_cast<char>(key)) == std::string_view::npos) {
+    if (!runKeyCommand(commands, key) &&
+        std::string_view(loopKeys).find(static_cast<char>(key)) == std::string_view::npos) {
         program.handleProgramKey(key);
     }
     return key;

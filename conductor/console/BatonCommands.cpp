@@ -19,7 +19,7 @@ PortCommand portCommand(const BatonPorts& ports, const BatonPortRole& role, cons
             [ports, &role](int device) { role.assignAndStart(ports, device); }};
 }
 
-ShellCommand portKey(int key, const PortCommand& command) {
+KeyCommand portKey(int key, const PortCommand& command) {
     return {key, [command] { command.run(); }};
 }
 
@@ -74,7 +74,7 @@ BatonCommands::BatonCommands(const BatonPorts& ports, ShellProgram& program,
       commands(sharedCommands(program, batonSynthControls(ports, silenceAll), printCommandMenu,
                               printMoreCommands)) {
     BatonLink& baton = ports.batonPort;
-    const ShellCommands own{
+    const KeyCommands own{
         {'!',
          [&baton] {
              baton.centerStick1();

@@ -26,5 +26,5 @@ class BatonCommands {
 
   private:
     ShellProgram& program;
-    ShellCommands commands;
+    KeyCommands commands;
 };

@@ -44,7 +44,7 @@ void runStartup(MidiHistoryPort& synthPort) {
     synthPort.start();
 }
 
-ShellCommands synthCommands(MidiHistoryPort& synthPort, ShellProgram& program) {
+KeyCommands synthCommands(MidiHistoryPort& synthPort, ShellProgram& program) {
     const SynthControls synth{
         [&synthPort] { synthPort.silence(-1); },
         [&synthPort] {
@@ -56,8 +56,8 @@ ShellCommands synthCommands(MidiHistoryPort& synthPort, ShellProgram& program) {
             return synthPort.getInputTrace();
         },
     };
-    ShellCommands commands = sharedCommands(program, synth, SynthInterface::printCommandMenu,
-                                            SynthInterface::printMoreCommands);
+    KeyCommands commands = sharedCommands(program, synth, SynthInterface::printCommandMenu,
+                                          SynthInterface::printMoreCommands);
     const PortCommand input{
         "synthesizer MIDI input is currently set to device: ",
         "synthesizer MIDI input is now set to: ",

@@ -30,7 +30,7 @@ class SynthInterface {
   private:
     MidiHistoryPort& synthPort;
     ShellProgram& program;
-    ShellCommands commands;
+    KeyCommands commands;
 };
 
 // rillando's description box, for the D key.

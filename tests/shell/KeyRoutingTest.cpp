@@ -45,7 +45,7 @@ class KeyRouting : public ::testing::Test {
     std::unique_ptr<platform::Console> console;
     KeyProgram program;
     std::vector<int> commandKeys;
-    const ShellCommands commands{{'C', [this] { commandKeys.push_back('C'); }}};
+    const KeyCommands commands{{'C', [this] { commandKeys.push_back('C'); }}};
 };
 
 TEST_F(KeyRouting, EachKeyGoesToItsCommandTheLoopOrTheProgram) {
