@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "conductor/baton/BareReporting.h"
 #include "conductor/baton/BatonDisplays.h"
+#include "conductor/baton/BatonLink.h"
 #include "shell/BatonCommands.h"
 #include "shell/BatonPorts.h"
 #include "shell/BatonStartup.h"
@@ -110,9 +110,9 @@ int runBatonInterface() {
     runStartup();
     printCommandMenu();
     startProgram();
-    sendBareReporting(batonPort, true);
+    BatonLink::sendBareReporting(batonPort, true);
     loop.run();
-    sendBareReporting(batonPort, false);
+    BatonLink::sendBareReporting(batonPort, false);
     stopProgram();
     std::cout << std::endl;
     return shellExitStatus();

@@ -42,10 +42,6 @@ class ScorePlayer {
     const PlaybackState& getState() const { return state; }
 
   private:
-    // Channel 15 first, then 0 to 14.
-    static int channelInSendOrder(int i) { return (i + 15) % 16; }
-
-    void sustainOffAll();
     void readEvent();
     void endOfScore();
     bool canPlay() const { return state.playing && hasPending; }
@@ -66,7 +62,6 @@ class ScorePlayer {
     int clockDueTime() const;
     int noBatonDueTime() const;
 
-    MidiSender& synthOut;
     MidiSender& batonOut;
     BatonReadings& readings;
     const int& currentTime;
