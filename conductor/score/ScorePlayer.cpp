@@ -44,6 +44,11 @@ void ScorePlayer::silenceAll() {
 }
 
 void ScorePlayer::nextScore() {
+    startsWithoutEvent = 0;
+    openNextScore();
+}
+
+void ScorePlayer::openNextScore() {
     actions.sustainOffAll();
     scoreSlot = scoreSlot >= kScoreFiles - 1 ? 0 : scoreSlot + 1;
     bool opened = reader.open("score" + std::to_string(scoreSlot) + ".p");
@@ -51,22 +56,23 @@ void ScorePlayer::nextScore() {
     state.startMeasure = 1;
     if (!opened) {
         std::cout << "MUSIC SCORE FILE NOT FOUND\n" << std::flush;
-        hasPending = false;
         return;
     }
-    startScore();
+    beginScore();
     BatonLink::sendBareReporting(batonOut, true);
 }
 
 bool ScorePlayer::openScore(const std::string& name) {
-    bool opened = reader.open(name + ".p");
-    if (!opened) {
-        hasPending = false;
-    }
-    return opened;
+    startsWithoutEvent = 0;
+    return reader.open(name + ".p");
 }
 
 void ScorePlayer::startScore() {
+    startsWithoutEvent = 0;
+    beginScore();
+}
+
+void ScorePlayer::beginScore() {
     actions.silenceAll();
     actions.resetHeldNotes();
     actions.controllerSlots().resetLastValues();
@@ -80,6 +86,7 @@ void ScorePlayer::startScore() {
     state.dueTime = 0;
     state.playing = true;
     ++scoreStarts;
+    ++startsWithoutEvent;
     readEvent();
 }
 
@@ -94,7 +101,7 @@ void ScorePlayer::readEvent() {
     }
     hasPending = reader.readEvent(pending);
     if (hasPending) {
-        endsWithoutEvent = 0;
+        startsWithoutEvent = 0;
     } else if (reader.isOpen()) {
         endOfScore();
     }
@@ -103,8 +110,8 @@ void ScorePlayer::readEvent() {
 void ScorePlayer::endOfScore() {
     state.playing = false;
     std::cout << "END OF SCORE\n" << std::flush;
-    if (++endsWithoutEvent < kScoreFiles) {
-        nextScore();
+    if (startsWithoutEvent < kScoreFiles) {
+        openNextScore();
     }
 }
 
