@@ -1,9 +1,9 @@
 #include "conductor/baton/BatonLink.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <utility>
 
 #include "toolkit/platform/FilePaths.h"
@@ -115,22 +115,6 @@ void resizeHistory(RingBuffer<T>& history, int n) {
     for (int i = 0; i < n; ++i) {
         history.element(i) = 0;
     }
-}
-
-// Written beside the target and renamed over it, so a failed write never replaces a good file.
-bool replaceFile(const std::string& target, const BatonCalibration& calibration) {
-    const std::string temporary = target + ".new";
-    std::ofstream out(temporary, std::ios::trunc);
-    if (!out) {
-        return false;
-    }
-    calibration.write(out);
-    out.close();
-    if (out.fail() || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -374,7 +358,9 @@ void BatonLink::writeCalibrationFile() {
         std::cerr << "Cannot write calib file--bad file" << std::endl;
         return;
     }
-    if (!replaceFile(platform::hostPath(*calibrationFileName), calibration)) {
+    std::ostringstream text;
+    calibration.write(text);
+    if (!platform::replaceFileContents(platform::hostPath(*calibrationFileName), text.str())) {
         std::cerr << kNoFile << std::endl;
         return;
     }
