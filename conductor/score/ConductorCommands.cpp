@@ -9,7 +9,16 @@
 
 ConductorCommands::ConductorCommands(ScorePlayer& player, MidiSender& batonOut,
                                      platform::Console& console)
-    : player(player), batonOut(batonOut), console(console) {}
+    : player(player),
+      batonOut(batonOut),
+      console(console),
+      commands{
+          {'b', [this] { this->player.stopPlaying(); }},
+          {'m', [this] { readStartMeasure(); }},
+          {'n', [this] { toggleNoBatonMode(); }},
+          {'s', [this] { selectScore(); }},
+          {'z', [this] { startPlaying(); }},
+      } {}
 
 void ConductorCommands::printConductorCommands() {
     std::cout << "CONDUCTOR COMMANDS s--select score   z--start playing\n"
@@ -18,26 +27,10 @@ void ConductorCommands::printConductorCommands() {
 }
 
 void ConductorCommands::handleConductorKey(int key) {
-    switch (key) {
-        case 'b':
-            player.stopPlaying();
-            break;
-        case 'm':
-            readStartMeasure();
-            break;
-        case 'n':
-            toggleNoBatonMode();
-            break;
-        case 's':
-            selectScore();
-            break;
-        case 'z':
-            startPlaying();
-            break;
-        default:
-            std::cout << "UNKNOWN COMMAND \n"
-                      << "type NEXT COMMAND  (type Q to quit, type ? to print list of commands)\n"
-                      << std::flush;
+    if (!runKeyCommand(commands, key)) {
+        std::cout << "UNKNOWN COMMAND \n"
+                  << "type NEXT COMMAND  (type Q to quit, type ? to print list of commands)\n"
+                  << std::flush;
     }
 }
 
