@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "tools/batonsim/MidiByteWriter.h"
-#include "tools/batonsim/MidiMessage.h"
+#include "toolkit/platform/MidiOutputSink.h"
+#include "toolkit/platform/ShortMessage.h"
 #include "tools/batonsim/Periodic.h"
 
 // The instrument's side of the Radio Baton protocol: answers the computer's commands, keeps a
@@ -19,13 +19,14 @@ class SimulatedBaton {
         int z = 0;
     };
 
-    SimulatedBaton(MidiByteWriter& out, int reportIntervalMs);
+    // A message that finds the cable full, or nobody at its other end, is lost, as on a cable.
+    SimulatedBaton(platform::MidiOutputSink& out, int reportIntervalMs);
 
     // Stick 1 strikes by itself every intervalMs, where it stands, from nowMs on.
     void beatSteadily(int intervalMs, int value, std::int64_t nowMs);
 
     // One message from the computer.
-    void receive(const MidiMessage& message);
+    void receive(const platform::ShortMessage& message);
     // Sends the position reports and steady beats that are due by now (milliseconds on a
     // steady clock).
     void tick(std::int64_t nowMs);
@@ -43,11 +44,12 @@ class SimulatedBaton {
     void answerCommand(int command, int value);
     void sendCalibration();
     void sendBufRegister(int reg);
-    void storeCalibrationPart(const MidiMessage& message);
+    void storeCalibrationPart(const platform::ShortMessage& message);
     void sendPositions();
     void report(int kind, int value);
+    void send(const platform::ShortMessage& message);
 
-    MidiByteWriter& out;
+    platform::MidiOutputSink& out;
     Periodic reports;
     Periodic beats;
     int beatValue = 0;

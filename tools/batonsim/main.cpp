@@ -5,24 +5,48 @@
 #include <chrono>
 #include <cstdint>
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "toolkit/platform/ShortMessage.h"
+#include "toolkit/platform/StreamInput.h"
+#include "toolkit/platform/StreamOutput.h"
 #include "tools/batonsim/CommandInterpreter.h"
-#include "tools/batonsim/MidiByteReader.h"
-#include "tools/batonsim/MidiByteSource.h"
-#include "tools/batonsim/MidiByteWriter.h"
 #include "tools/batonsim/SimulatedBaton.h"
 #include "tools/batonsim/SimulatorOptions.h"
 
 namespace {
 
-// The longest the loop sleeps, so that a followed regular file is read often enough.
+// The longest the loop sleeps. The computer's messages are answered in the loop, like the
+// instrument's own, which is never quicker than a MIDI cable: a request sent just before the
+// computer starts listening is still heard.
 constexpr int kMaxWaitMs = 5;
 
 std::int64_t nowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+// What an input device delivers on its own thread, kept for the loop to take.
+class MessageQueue {
+  public:
+    static void received(void* self, std::uint32_t message, std::uint32_t) {
+        auto& queue = *static_cast<MessageQueue*>(self);
+        std::lock_guard<std::mutex> guard(queue.lock);
+        queue.messages.push_back(platform::ShortMessage::fromPacked(message));
+    }
+
+    std::vector<platform::ShortMessage> takeAll() {
+        std::lock_guard<std::mutex> guard(lock);
+        return std::exchange(messages, {});
+    }
+
+  private:
+    std::mutex lock;
+    std::vector<platform::ShortMessage> messages;
+};
 
 // Standard input, split into lines as it arrives. Its end leaves the simulator running, so it
 // can beat by itself in the background.
@@ -56,31 +80,34 @@ class CommandInput {
 };
 
 int run(const SimulatorOptions& options) {
-    MidiByteWriter out;
-    if (!out.open(options.outputPath)) {
+    const auto out = platform::StreamOutput::open(options.outputPath);
+    if (!out) {
         std::cerr << "batonsim: cannot open " << options.outputPath << " for writing" << std::endl;
         return 1;
     }
-    MidiByteSource in;
-    if (!in.open(options.inputPath)) {
+    MessageQueue fromComputer;
+    // Opened after the queue it fills, so that it ends first.
+    const auto in = platform::StreamInput::open(options.inputPath);
+    if (!in) {
         std::cerr << "batonsim: cannot open " << options.inputPath << " for reading" << std::endl;
         return 1;
     }
-    SimulatedBaton baton(out, options.reportMs);
+    SimulatedBaton baton(*out, options.reportMs);
     if (options.beatMs > 0) {
         baton.beatSteadily(options.beatMs, options.beatValue, nowMs());
     }
-    MidiByteReader reader([&baton](const MidiMessage& message) { baton.receive(message); });
     CommandInterpreter interpreter(baton);
     CommandInput commands;
+    in->start(&MessageQueue::received, &fromComputer);
     std::cout << "batonsim: reading " << options.inputPath << ", writing " << options.outputPath
               << "; type help for commands" << std::endl;
     for (;;) {
-        pollfd fds[2] = {{in.pollDescriptor(), POLLIN, 0},
-                         {commands.open() ? STDIN_FILENO : -1, POLLIN, 0}};
-        ::poll(fds, 2, baton.msUntilDue(nowMs(), kMaxWaitMs));
-        in.readAvailable(reader);
-        if (fds[1].revents != 0 && !commands.readAvailable(interpreter)) {
+        pollfd command{commands.open() ? STDIN_FILENO : -1, POLLIN, 0};
+        ::poll(&command, 1, baton.msUntilDue(nowMs(), kMaxWaitMs));
+        for (const platform::ShortMessage& message : fromComputer.takeAll()) {
+            baton.receive(message);
+        }
+        if (command.revents != 0 && !commands.readAvailable(interpreter)) {
             return 0;
         }
         baton.tick(nowMs());
