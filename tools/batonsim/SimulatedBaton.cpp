@@ -154,6 +154,11 @@ void SimulatedBaton::moveStick(int stick, int x, int y, int z) {
     sticks[stick == 1 ? 0 : 1] = Stick{x, y, z};
 }
 
+void SimulatedBaton::moveStickAxis(int stick, int axis, int value) {
+    Stick& at = sticks[stick == 1 ? 0 : 1];
+    (axis == 0 ? at.x : axis == 1 ? at.y : at.z) = value;
+}
+
 void SimulatedBaton::setBufRegister(int reg, int value) {
     bufRegisters[reg] = static_cast<std::int16_t>(value);
 }

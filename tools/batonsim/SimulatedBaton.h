@@ -38,6 +38,8 @@ class SimulatedBaton {
     void turnDial(int dial, int value);
     void pressSwitch(int code);
     void moveStick(int stick, int x, int y, int z);
+    // Moves one stick along one axis: 0 x, 1 y, 2 z.
+    void moveStickAxis(int stick, int axis, int value);
     void setBufRegister(int reg, int value);
 
   private:
