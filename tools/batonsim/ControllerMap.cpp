@@ -22,10 +22,41 @@ const char* const ControllerMap::kRuleHelp =
 namespace {
 
 constexpr int kPressed = 64;  // a pedal or button is down from this value on
-constexpr int kNextScore = 1;
-constexpr int kSilence = 0;
 
-const char* const kAxes[] = {"x1", "y1", "z1", "x2", "y2", "z2"};
+// The actions a rule may name; those with an argument take a number in its range.
+struct ActionWord {
+    const char* word;
+    ControllerMap::Action action;
+    int target;
+    const char* argument;  // null: the action takes none
+    int low;
+    int high;
+};
+
+using Action = ControllerMap::Action;
+const ActionWord kActionWords[] = {
+    {"strike", Action::Strike, 0, "the stick", 1, 2},
+    {"dial", Action::Dial, 0, "the dial", 1, 4},
+    {"x1", Action::Move, 0, nullptr, 0, 0},
+    {"y1", Action::Move, 1, nullptr, 0, 0},
+    {"z1", Action::Move, 2, nullptr, 0, 0},
+    {"x2", Action::Move, 3, nullptr, 0, 0},
+    {"y2", Action::Move, 4, nullptr, 0, 0},
+    {"z2", Action::Move, 5, nullptr, 0, 0},
+    {"next", Action::Switch, SimulatedBaton::kNextScoreSwitch, nullptr, 0, 0},
+    {"silence", Action::Switch, SimulatedBaton::kSilenceSwitch, nullptr, 0, 0},
+    {"switch", Action::Switch, 0, "the switch code", 0, 127},
+    {"ignore", Action::Ignore, 0, nullptr, 0, 0},
+};
+
+const ActionWord* findAction(const std::string& word) {
+    for (const ActionWord& action : kActionWords) {
+        if (word == action.word) {
+            return &action;
+        }
+    }
+    return nullptr;
+}
 
 // A number from low to high, the whole word; otherwise says what it must be.
 std::string readNumber(const std::string& word, const char* what, int low, int high, int& value) {
@@ -59,15 +90,6 @@ std::string readRange(const std::string& word, const char* what, int& low, int& 
     return error;
 }
 
-int axisIndex(const std::string& word) {
-    for (int axis = 0; axis < 6; ++axis) {
-        if (word == kAxes[axis]) {
-            return axis;
-        }
-    }
-    return -1;
-}
-
 }  // namespace
 
 void ControllerMap::addDefaultRules(const std::array<bool, 4>& dialsChosen) {
@@ -85,39 +107,28 @@ std::string ControllerMap::addRule(const std::string& text) {
     std::istringstream words(text.substr(0, text.find('#')));
     std::string sourceWord, numbers, actionWord, argument, extra;
     words >> sourceWord >> numbers >> actionWord >> argument >> extra;
-    Rule rule{};
     if (sourceWord != "note" && sourceWord != "cc") {
         return "a rule starts with note or cc, not \"" + sourceWord + "\"";
     }
+    Rule rule{};
     rule.source = sourceWord == "note" ? Source::Note : Source::Controller;
-    std::string error = readRange(
-        numbers, rule.source == Source::Note ? "the key" : "the controller", rule.low, rule.high);
+    const char* const what = rule.source == Source::Note ? "the key" : "the controller";
+    std::string error = readRange(numbers, what, rule.low, rule.high);
     if (!error.empty()) {
         return error;
     }
-    // The actions that take no number.
-    const int axis = axisIndex(actionWord);
-    if (axis >= 0 || actionWord == "next" || actionWord == "silence" || actionWord == "ignore") {
-        rule.action = axis >= 0                ? Action::Move
-                      : actionWord == "ignore" ? Action::Ignore
-                                               : Action::Switch;
-        rule.target = axis >= 0 ? axis : actionWord == "next" ? kNextScore : kSilence;
-        if (!argument.empty()) {
-            return "nothing follows " + actionWord + ", yet \"" + argument + "\" does";
-        }
-    } else if (actionWord == "strike") {
-        rule.action = Action::Strike;
-        error = readNumber(argument, "the stick", 1, 2, rule.target);
-    } else if (actionWord == "dial") {
-        rule.action = Action::Dial;
-        error = readNumber(argument, "the dial", 1, 4, rule.target);
-    } else if (actionWord == "switch") {
-        rule.action = Action::Switch;
-        error = readNumber(argument, "the switch code", 0, 127, rule.target);
-    } else {
+    const ActionWord* action = findAction(actionWord);
+    if (action == nullptr) {
         return "the action must be strike, dial, x1 to z2, next, silence, switch or ignore, "
                "not \"" +
                actionWord + "\"";
+    }
+    rule.action = action->action;
+    rule.target = action->target;
+    if (action->argument != nullptr) {
+        error = readNumber(argument, action->argument, action->low, action->high, rule.target);
+    } else if (!argument.empty()) {
+        error = "nothing follows " + actionWord + ", yet \"" + argument + "\" does";
     }
     if (error.empty() && !extra.empty()) {
         error = "the rule ends before \"" + extra + "\"";

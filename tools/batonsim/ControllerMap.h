@@ -20,6 +20,8 @@
 // message follows the last rule that names it; later rules override earlier ones.
 class ControllerMap {
   public:
+    enum class Action { Strike, Dial, Move, Switch, Ignore };
+
     // The dials of a controller nobody has mapped follow its modulation wheel, volume, pan and
     // expression controllers: the wheel, faders and knobs most keyboards send.
     static constexpr std::array<int, 4> kDefaultDialControllers = {1, 7, 10, 11};
@@ -39,7 +41,6 @@ class ControllerMap {
 
   private:
     enum class Source { Note, Controller };
-    enum class Action { Strike, Dial, Move, Switch, Ignore };
     struct Rule {
         Source source;
         int low;

@@ -9,8 +9,6 @@ const char* const KeyboardBaton::kKeyHelp =
 
 namespace {
 
-constexpr int kNextScore = 1;
-constexpr int kSilence = 0;
 constexpr int kEscape = 0x1B;
 constexpr int kBackspace = 0x08;
 constexpr int kDelete = 0x7F;
@@ -51,10 +49,10 @@ bool KeyboardBaton::play(int key) {
     } else {
         switch (std::tolower(key)) {
             case 'n':
-                baton.pressSwitch(kNextScore);
+                baton.pressSwitch(SimulatedBaton::kNextScoreSwitch);
                 break;
             case 's':
-                baton.pressSwitch(kSilence);
+                baton.pressSwitch(SimulatedBaton::kSilenceSwitch);
                 break;
             case 'q':
                 return false;

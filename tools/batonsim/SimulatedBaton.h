@@ -12,6 +12,9 @@ class SimulatedBaton {
   public:
     static constexpr int kCalibrationEntries = 22;
     static constexpr int kBufRegisters = 16;
+    // The switch codes the computer takes for its silence and next-score switches.
+    static constexpr int kSilenceSwitch = 0;
+    static constexpr int kNextScoreSwitch = 1;
 
     struct Stick {
         int x = 64;
