@@ -7,17 +7,11 @@
 #include "toolkit/platform/ShortMessage.h"
 #include "tools/batonsim/SimulatedBaton.h"
 
-// How the messages of a MIDI controller (a keyboard, a drum pad, a foot switch) play the baton.
-// One rule a line, as a map file holds them:
-//   note 36 strike 1     a key, or a range of keys (60-72), strikes stick 1 or 2 with its
-//                        velocity as the trigger value
-//   cc 1 dial 2          a controller turns dial 1-4 ...
-//   cc 16 x1             ... or moves x, y or z of stick 1 or 2 (x1 y1 z1 x2 y2 z2)
-//   cc 64 next           next score; also silence, switch CODE (0-127), strike STICK
-//   note 0-127 ignore    the message does nothing
-// A key does what its rule says at each note-on; a controller turns a dial or moves a stick to
-// each value, and strikes or presses a switch when it rises past 63, as a pedal goes down. A
-// message follows the last rule that names it; later rules override earlier ones.
+// How the messages of a MIDI controller (a keyboard, a drum pad, a foot switch) play the baton,
+// by rules of one line each ("note 60-72 strike 2", "cc 1 dial 2", "cc 64 next"; kRuleHelp
+// tells them all). A key acts at each note-on; a controller turns a dial or moves a stick to
+// each value, and strikes or presses a switch as it rises past 63, as a pedal goes down. A
+// message follows the last rule that names it, so later rules override earlier ones.
 class ControllerMap {
   public:
     enum class Action { Strike, Dial, Move, Switch, Ignore };
@@ -31,7 +25,7 @@ class ControllerMap {
     // on to the next score, and each dial whose controller the user did not choose follows its
     // default one.
     void addDefaultRules(const std::array<bool, 4>& dialsChosen);
-    // Adds one rule as written above. Empty when it is taken, else what is wrong with it.
+    // Adds one rule. Empty when it is taken, else what is wrong with it.
     std::string addRule(const std::string& text);
     // Adds the rules of a map file (blank lines and # comments aside). False, with one line on
     // the error stream naming the file and line, when the file cannot be read or a line is bad.

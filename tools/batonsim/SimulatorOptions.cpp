@@ -1,9 +1,11 @@
 #include "tools/batonsim/SimulatorOptions.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -60,15 +62,6 @@ const NumberOption kNumberOptions[] = {
     {"--report-ms", 1, 60000, &SimulatorOptions::reportMs},
 };
 
-const NumberOption* findNumberOption(const char* argument) {
-    for (const NumberOption& option : kNumberOptions) {
-        if (std::strcmp(option.name, argument) == 0) {
-            return &option;
-        }
-    }
-    return nullptr;
-}
-
 bool parseNumber(const NumberOption& option, const char* text, int& value) {
     char* end = nullptr;
     const long number = text != nullptr ? std::strtol(text, &end, 10) : 0;
@@ -82,13 +75,35 @@ bool parseNumber(const NumberOption& option, const char* text, int& value) {
     return true;
 }
 
-bool isControlOption(const std::string& name) {
-    return name == "--stick2-keys" || name == "--silence-key" || name == "--dial" ||
-           name == "--stick-cc";
+struct TextOption {
+    const char* name;
+    std::string SimulatorOptions::*field;
+};
+
+const TextOption kTextOptions[] = {
+    {"--from", &SimulatorOptions::fromDevice},
+    {"--map", &SimulatorOptions::mapPath},
+};
+
+const char* const kControlOptions[] = {"--stick2-keys", "--silence-key", "--dial", "--stick-cc"};
+
+template <class Option, std::size_t N>
+const Option* findOption(const Option (&options)[N], const std::string& name) {
+    for (const Option& option : options) {
+        if (name == option.name) {
+            return &option;
+        }
+    }
+    return nullptr;
 }
 
-// The controller rule an option stands for; a word before "=" and the number after it are
-// the target and the controller.
+bool isControlOption(const std::string& name) {
+    return std::find(std::begin(kControlOptions), std::end(kControlOptions), name) !=
+           std::end(kControlOptions);
+}
+
+// The controller rule an option stands for; in "--dial 2=74" and "--stick-cc x1=16" the
+// word before "=" is the target and the number after it the controller.
 std::string controlRule(const std::string& name, const std::string& value) {
     if (name == "--stick2-keys") {
         return "note " + value + " strike 2";
@@ -100,6 +115,71 @@ std::string controlRule(const std::string& name, const std::string& value) {
     const std::string target = value.substr(0, equals);
     const std::string controller = equals == std::string::npos ? "" : value.substr(equals + 1);
     return "cc " + controller + (name == "--dial" ? " dial " : " ") + target;
+}
+
+// The command line as read, before it is checked as a whole.
+struct Gathered {
+    std::vector<std::string> paths;
+    std::vector<std::pair<std::string, std::string>> controlRules;  // the option as given, its rule
+    std::array<bool, 4> dialsChosen{};
+};
+
+// Takes the argument at i, and its value if it has one. False, having said why, when it
+// cannot be used.
+bool takeArgument(SimulatorOptions& options, int argc, char** argv, int& i, Gathered& gathered) {
+    const std::string argument = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    const NumberOption* number = findOption(kNumberOptions, argument);
+    const TextOption* text = findOption(kTextOptions, argument);
+    if (text != nullptr || isControlOption(argument)) {
+        if (value == nullptr) {
+            std::cerr << "batonsim: " << argument << " needs a value; try --help" << std::endl;
+            return false;
+        }
+        ++i;
+    }
+    if (argument == "--help") {
+        options.help = true;
+    } else if (argument == "--keys") {
+        options.keys = true;
+    } else if (number != nullptr) {
+        return parseNumber(*number, i + 1 < argc ? argv[++i] : nullptr, options.*(number->field));
+    } else if (text != nullptr) {
+        options.*(text->field) = value;
+    } else if (isControlOption(argument)) {
+        gathered.controlRules.emplace_back(argument + " " + value, controlRule(argument, value));
+        // A dial out of range is refused with the rest of the rule.
+        const int dial = argument == "--dial" ? std::atoi(value) : 0;
+        if (dial >= 1 && dial <= 4) {
+            gathered.dialsChosen[dial - 1] = true;
+        }
+    } else if (argument.rfind("--", 0) == 0) {
+        std::cerr << "batonsim: unknown option " << argument << "; try --help" << std::endl;
+        return false;
+    } else {
+        gathered.paths.push_back(argument);
+    }
+    return true;
+}
+
+bool buildControls(SimulatorOptions& options, const Gathered& gathered) {
+    if (options.fromDevice.empty() &&
+        (!gathered.controlRules.empty() || !options.mapPath.empty())) {
+        const std::string option =
+            options.mapPath.empty() ? gathered.controlRules[0].first : "--map";
+        std::cerr << "batonsim: " << option
+                  << " maps the controller of --from; give --from DEVICE too" << std::endl;
+        return false;
+    }
+    options.controls.addDefaultRules(gathered.dialsChosen);
+    for (const auto& [option, rule] : gathered.controlRules) {
+        const std::string error = options.controls.addRule(rule);
+        if (!error.empty()) {
+            std::cerr << "batonsim: " << option << ": " << error << std::endl;
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -116,67 +196,20 @@ std::string SimulatorOptions::usage() {
 }
 
 bool SimulatorOptions::parse(int argc, char** argv) {
-    std::vector<std::string> paths;
-    std::vector<std::pair<std::string, std::string>> controlOptions;
-    std::array<bool, 4> dialsChosen{};
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        const bool takesValue =
-            isControlOption(argument) || argument == "--from" || argument == "--map";
-        if (takesValue && value == nullptr) {
-            std::cerr << "batonsim: " << argument << " needs a value; try --help" << std::endl;
+    Gathered gathered;
+    for (int i = 1; i < argc && !help; ++i) {
+        if (!takeArgument(*this, argc, argv, i, gathered)) {
             return false;
-        }
-        if (argument == "--help") {
-            help = true;
-            return true;
-        }
-        if (const NumberOption* option = findNumberOption(argv[i])) {
-            if (!parseNumber(*option, i + 1 < argc ? argv[++i] : nullptr, this->*(option->field))) {
-                return false;
-            }
-        } else if (takesValue) {
-            ++i;
-            if (argument == "--from") {
-                fromDevice = value;
-            } else if (argument == "--map") {
-                mapPath = value;
-            } else {
-                controlOptions.emplace_back(argument + " " + value, controlRule(argument, value));
-                // A dial out of range is refused below, with the rest of the rule.
-                const int dial = argument == "--dial" ? std::atoi(value) : 0;
-                if (dial >= 1 && dial <= 4) {
-                    dialsChosen[dial - 1] = true;
-                }
-            }
-        } else if (argument == "--keys") {
-            keys = true;
-        } else if (argument.rfind("--", 0) == 0) {
-            std::cerr << "batonsim: unknown option " << argument << "; try --help" << std::endl;
-            return false;
-        } else {
-            paths.push_back(argument);
         }
     }
-    if (paths.size() != 2) {
+    if (help) {
+        return true;
+    }
+    if (gathered.paths.size() != 2) {
         std::cerr << "batonsim: give one INPUT and one OUTPUT path; try --help" << std::endl;
         return false;
     }
-    inputPath = paths[0];
-    outputPath = paths[1];
-    if (fromDevice.empty() && (!controlOptions.empty() || !mapPath.empty())) {
-        std::cerr << "batonsim: " << (mapPath.empty() ? controlOptions[0].first : "--map")
-                  << " maps the controller of --from; give --from DEVICE too" << std::endl;
-        return false;
-    }
-    controls.addDefaultRules(dialsChosen);
-    for (const auto& [option, rule] : controlOptions) {
-        const std::string error = controls.addRule(rule);
-        if (!error.empty()) {
-            std::cerr << "batonsim: " << option << ": " << error << std::endl;
-            return false;
-        }
-    }
-    return true;
+    inputPath = gathered.paths[0];
+    outputPath = gathered.paths[1];
+    return buildControls(*this, gathered);
 }
