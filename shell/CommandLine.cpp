@@ -26,6 +26,11 @@ CommandLine::CommandLine(std::string program, About about)
     flag(kVersion, "print the program's name and version and exit", [] {});
 }
 
+CommandLine::CommandLine(std::string program, std::string helpText)
+    : CommandLine(std::move(program), About{}) {
+    this->helpText = std::move(helpText);
+}
+
 void CommandLine::flag(const std::string& name, const std::string& help,
                        std::function<void()> set) {
     options.push_back({name, "", help, [set = std::move(set)](const std::string&) {
@@ -98,6 +103,10 @@ int CommandLine::usageError(const std::string& message) const {
 }
 
 void CommandLine::printHelp() const {
+    if (!helpText.empty()) {
+        std::cout << helpText << std::flush;
+        return;
+    }
     std::vector<std::string> entries;
     for (const Option& option : options) {
         const std::string shortName = option.name == kHelp      ? "-h, "

@@ -23,6 +23,9 @@ class CommandLine {
     };
 
     CommandLine(std::string program, About about);
+    // A help text of the program's own, printed as it is, for options that need more than a
+    // line each; the options' own help lines are then not shown.
+    CommandLine(std::string program, std::string helpText);
 
     void flag(const std::string& name, const std::string& help, std::function<void()> set);
     // The option takes the next argument; set returns false, having said why on the error
@@ -51,6 +54,7 @@ class CommandLine {
 
     std::string program;
     About about;
+    std::string helpText;
     std::vector<Option> options;
     std::vector<std::string> operandList;
 };

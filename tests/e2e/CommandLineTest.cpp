@@ -80,25 +80,33 @@ std::vector<OptionCase> cases() {
         std::vector<std::string> helpTexts;
     };
     const std::vector<std::string> deviceHelp = {
-        "--list-devices", "Environment:",        "KOVEX_MIDI_IN", "KOVEX_MIDI_OUT",
-        "KOVEX_MIDI_API", "JACK_DEFAULT_SERVER", "Files:"};
+        "[OPTION]...",    "--list-devices", "Environment:",        "KOVEX_MIDI_IN",
+        "KOVEX_MIDI_OUT", "KOVEX_MIDI_API", "JACK_DEFAULT_SERVER", "Files:"};
+    std::vector<std::string> rillandoHelp = deviceHelp;
+    rillandoHelp.push_back("Usage: rillando [OPTION]...");
     std::vector<std::string> conductorHelp = deviceHelp;
-    conductorHelp.insert(conductorHelp.end(), {"midi.def", "calib.def", "score0.p",
-                                               "KOVEX_DATA_DIR", "The data directory is "});
+    conductorHelp.insert(conductorHelp.end(),
+                         {"Usage: conductor [OPTION]...", "midi.def", "calib.def", "score0.p",
+                          "KOVEX_DATA_DIR", "The data directory is "});
     const Program programs[] = {
         {"Conductor", "conductor", CONDUCTOR_BINARY, {}, conductorHelp},
-        {"Rillando", "rillando", RILLANDO_BINARY, {}, deviceHelp},
+        {"Rillando", "rillando", RILLANDO_BINARY, {}, rillandoHelp},
         {"Batonsim",
          "batonsim",
          BATONSIM_BINARY,
          {"{dir}/keys", "{dir}/out"},
-         {"INPUT OUTPUT", "--beat-ms N", "--report-ms N", "Commands:", "strike STICK"}},
+         {"Usage: batonsim [options] INPUT OUTPUT", "--beat-ms N", "--from DEVICE", "--keys",
+          "Commands on standard input", "strike STICK"}},
         {"Scorec",
          "scorec",
          SCOREC_BINARY,
          {"{dir}/score.txt", "{dir}/out"},
-         {"SOURCE.txt SCORE.p", "Files:"}},
-        {"Midiview", "midiview", MIDIVIEW_BINARY, {"{dir}/keys"}, {"PATH", "Files:"}},
+         {"usage: scorec [--beat QUARTERS] [--tick-ms N] INPUT OUTPUT", "Standard MIDI File"}},
+        {"Midiview",
+         "midiview",
+         MIDIVIEW_BINARY,
+         {"{dir}/keys"},
+         {"Usage: midiview [OPTION]... PATH", "Files:"}},
     };
     for (const Program& p : programs) {
         const std::string name = p.name;
@@ -106,7 +114,7 @@ std::vector<OptionCase> cases() {
             options.insert(options.end(), p.operands.begin(), p.operands.end());
             return options;
         };
-        std::vector<std::string> help = {"Usage: " + name + " ", "-h, --help", "-V, --version"};
+        std::vector<std::string> help = {"-h, --help", "-V, --version"};
         help.insert(help.end(), p.helpTexts.begin(), p.helpTexts.end());
         const std::string unknown =
             name + ": unknown option --frobnicate; try '" + name + " --help'\n";

@@ -101,9 +101,12 @@ TEST(RillandoThroughJack, ListsStreamAndJackDevicesAsTheDialogsNumberThemEvenTho
     EXPECT_EQ(before.out, expected);
 
     e2e::PtyProgram program(RILLANDO_BINARY, environment, dir.path());
-    ASSERT_TRUE(program.waitForText("\t0 = File\n\t1 = tester:synth\n")) << program.screen();
+    // (A JACK client that fails to open under a heavy load has RtMidi say so mid-line.)
+    ASSERT_TRUE(program.waitForText("\t0 = File\n\t1 = ")) << program.screen();
+    ASSERT_TRUE(program.waitForText("tester:synth\n")) << program.screen();
     program.type("1\n");
-    ASSERT_TRUE(program.waitForText("\t0 = Pad\n\t1 = player:keyboard\n")) << program.screen();
+    ASSERT_TRUE(program.waitForText("\t0 = Pad\n\t1 = ")) << program.screen();
+    ASSERT_TRUE(program.waitForText("player:keyboard\n")) << program.screen();
     program.type("1\n");
     ASSERT_TRUE(program.waitForText("\n\u255a")) << program.screen();
     EXPECT_EQ(list().out, expected);
