@@ -26,18 +26,25 @@ Bytes nextMessage(RtMidiIn& port, int timeoutMs) {
     return message;
 }
 
-// rillando through a JACK server of the test's own: the synthesizer's keyboard and sound are
-// the test's virtual ports, the only system devices there are, so no dialog is asked.
-TEST(RillandoThroughJack, AKeyStruckOnTheSynthesizerSweepsAndQuitEndsEveryNote) {
-    const std::string serverName = "kovex-e2e-" + std::to_string(::getpid());
-    testsupport::ScopedEnv serverVariable("JACK_DEFAULT_SERVER", serverName);
-    testsupport::JackServer server(serverName);
-    ASSERT_TRUE(server.ready());
-    RtMidiIn synth(RtMidi::UNIX_JACK, "tester");
-    synth.openVirtualPort("synth");
-    RtMidiOut keyboard(RtMidi::UNIX_JACK, "tester");
-    keyboard.openVirtualPort("keyboard");
+// rillando through a JACK server of the test's own, where the synthesizer's keyboard and sound
+// are the test's virtual ports "player:keyboard" and "tester:synth".
+class RillandoThroughJack : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.ready());
+        synth.openVirtualPort("synth");
+        keyboard.openVirtualPort("keyboard");
+    }
 
+    const std::string serverName = "kovex-e2e-" + std::to_string(::getpid());
+    testsupport::ScopedEnv serverVariable{"JACK_DEFAULT_SERVER", serverName};
+    testsupport::JackServer server{serverName};
+    RtMidiIn synth{RtMidi::UNIX_JACK, "tester"};
+    RtMidiOut keyboard{RtMidi::UNIX_JACK, "player"};
+};
+
+// The only system devices there are the test's ports, so no dialog is asked.
+TEST_F(RillandoThroughJack, AKeyStruckOnTheSynthesizerSweepsAndQuitEndsEveryNote) {
     testsupport::TempDir dir;
     e2e::PtyProgram program(RILLANDO_BINARY,
                             {{"KOVEX_MIDI_API", "jack"},
@@ -64,16 +71,7 @@ TEST(RillandoThroughJack, AKeyStruckOnTheSynthesizerSweepsAndQuitEndsEveryNote) 
 
 // The list numbers stream devices first, then the JACK server's ports, as the dialogs do; a
 // device that a running program holds, which its dialogs leave out, is still listed.
-TEST(RillandoThroughJack, ListsStreamAndJackDevicesAsTheDialogsNumberThemEvenThoseInUse) {
-    const std::string serverName = "kovex-list-" + std::to_string(::getpid());
-    testsupport::ScopedEnv serverVariable("JACK_DEFAULT_SERVER", serverName);
-    testsupport::JackServer server(serverName);
-    ASSERT_TRUE(server.ready());
-    RtMidiIn synth(RtMidi::UNIX_JACK, "tester");
-    synth.openVirtualPort("synth");
-    RtMidiOut keyboard(RtMidi::UNIX_JACK, "player");
-    keyboard.openVirtualPort("keyboard");
-
+TEST_F(RillandoThroughJack, ListsStreamAndJackDevicesAsTheDialogsNumberThemEvenThoseInUse) {
     testsupport::TempDir dir;
     testsupport::writeText(dir.file("pad"), "");
     const testsupport::Environment environment{{"KOVEX_MIDI_API", "jack"},

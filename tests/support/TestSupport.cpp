@@ -104,6 +104,15 @@ std::string streamDevices(std::initializer_list<std::pair<std::string, std::stri
     return list;
 }
 
+std::vector<char*> execArray(std::vector<std::string>& words) {
+    std::vector<char*> pointers;
+    for (std::string& word : words) {
+        pointers.push_back(word.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 ProgramRun runProgram(const std::string& binary, const std::vector<std::string>& arguments,
                       const Environment& environment, const std::string& folder, int timeoutMs) {
     const TempDir streams;
@@ -125,12 +134,7 @@ ProgramRun runProgram(const std::string& binary, const std::vector<std::string>&
         }
         std::vector<std::string> words{binary};
         words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        ::execv(binary.c_str(), argv.data());
+        ::execv(binary.c_str(), execArray(words).data());
         ::_exit(127);
     }
     int status = 0;

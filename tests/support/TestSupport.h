@@ -53,6 +53,9 @@ std::vector<std::uint8_t> midiFileBytes(int format, int division,
 // Polls the condition until it holds or the time runs out; the last answer of the condition.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
 
+// The argv (or envp) of an exec: the words' characters, then a null pointer.
+std::vector<char*> execArray(std::vector<std::string>& words);
+
 // What a program run to its end printed, and how it ended: its exit status, or -1 when it had
 // to be killed because it was still running after the time.
 struct ProgramRun {
