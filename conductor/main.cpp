@@ -36,8 +36,6 @@ class Conductor : public ShellProgram {
     void stopProgram() override {}
 };
 
-}  // namespace
-
 CommandLine::About about() {
     return {
         "[OPTION]...",
@@ -56,6 +54,8 @@ CommandLine::About about() {
           "  The data directory is " +
               platform::dataDirectory() + ".\n"}}};
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CommandLine line("conductor", about());

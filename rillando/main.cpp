@@ -29,8 +29,6 @@ class Rillando : public ShellProgram {
     void stopProgram() override {}
 };
 
-}  // namespace
-
 CommandLine::About about() {
     return {"[OPTION]...",
             "Answers every key struck on a synthesizer, or on the computer keyboard, with a sweep\n"
@@ -39,6 +37,8 @@ CommandLine::About about() {
             {{"Environment", kDeviceEnvironment},
              {"Files", "  rillando reads and writes no files.\n"}}};
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CommandLine line("rillando", about());

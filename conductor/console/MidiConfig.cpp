@@ -5,7 +5,6 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "conductor/console/BatonPortRoles.h"
 #include "toolkit/platform/FilePaths.h"
@@ -33,24 +32,14 @@ void reportUnusable(const std::string& problem) {
 
 // The one device of the direction whose name is the text, else the one whose name holds it.
 std::optional<int> deviceNamed(const std::string& text, bool input, const char* path) {
-    const int count = input ? platform::midiInGetNumDevs() : platform::midiOutGetNumDevs();
-    std::vector<int> exact;
-    std::vector<int> partial;
-    for (int device = 0; device < count; ++device) {
-        const std::string name =
-            input ? platform::midiInGetName(device) : platform::midiOutGetName(device);
-        if (name == text) {
-            exact.push_back(device);
-        } else if (name.find(text) != std::string::npos) {
-            partial.push_back(device);
-        }
-    }
-    const std::vector<int>& found = exact.empty() ? partial : exact;
-    if (found.size() == 1) {
-        return found.front();
+    int fits = 0;
+    const int device =
+        input ? platform::midiInFindNamed(text, &fits) : platform::midiOutFindNamed(text, &fits);
+    if (fits == 1) {
+        return device;
     }
     reportUnusable("\"" + text + "\" in " + path +
-                   (found.empty() ? " names no MIDI " : " fits more than one MIDI ") +
+                   (fits == 0 ? " names no MIDI " : " fits more than one MIDI ") +
                    (input ? "input" : "output") + " device");
     return std::nullopt;
 }

@@ -40,6 +40,8 @@ const char* const kUsage =
     "With --from, a note-on strikes stick 1 with its velocity as the trigger value, the\n"
     "sustain pedal (controller 64) going down moves on to the next score, and the dials\n"
     "follow their controllers, so a score's controller slots follow a wheel or faders.\n"
+    "The inputs that --from counts come from KOVEX_MIDI_IN, then the system's service\n"
+    "(KOVEX_MIDI_API, JACK_DEFAULT_SERVER), as 'conductor --list-devices' lists them.\n"
     "\n"
     "Conducting with a MIDI keyboard or drum pad: in one terminal\n"
     "  mkfifo /tmp/to-baton /tmp/from-baton\n"
