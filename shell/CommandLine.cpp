@@ -60,41 +60,40 @@ std::optional<int> CommandLine::parse(int argc, char** argv) {
         const std::string argument = argv[i];
         if (operandsOnly || argument.size() < 2 || argument[0] != '-') {
             operandList.push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
+        } else if (argument == "--") {
             operandsOnly = true;
-            continue;
-        }
-        // A value may also follow its option after "=", as in --record=take1.mid.
-        const std::size_t equals =
-            argument.rfind("--", 0) == 0 ? argument.find('=') : std::string::npos;
-        const Option* option = find(argument.substr(0, equals));
-        if (option == nullptr || (equals != std::string::npos && option->argument.empty())) {
-            return usageError("unknown option " + argument);
-        }
-        if (option->name == kHelp) {
-            printHelp();
-            return 0;
-        }
-        if (option->name == kVersion) {
-            std::cout << program << " (Kovex) " << KOVEX_VERSION << std::endl;
-            return 0;
-        }
-        std::string value;
-        if (equals != std::string::npos) {
-            value = argument.substr(equals + 1);
-        } else if (!option->argument.empty()) {
-            if (i + 1 == argc) {
-                return usageError(option->name + " needs " + option->argument);
-            }
-            value = argv[++i];
-        }
-        if (!option->set(value)) {
-            return 2;
+        } else if (const std::optional<int> status = readOption(argc, argv, i)) {
+            return status;
         }
     }
     return std::nullopt;
+}
+
+std::optional<int> CommandLine::readOption(int argc, char** argv, int& i) {
+    const std::string argument = argv[i];
+    // A value may also follow its option after "=", as in --record=take1.mid.
+    const std::size_t equals =
+        argument.rfind("--", 0) == 0 ? argument.find('=') : std::string::npos;
+    const bool joined = equals != std::string::npos;
+    const Option* option = find(argument.substr(0, equals));
+    if (option == nullptr || (joined && option->argument.empty())) {
+        return usageError("unknown option " + argument);
+    }
+    if (option->name == kHelp) {
+        printHelp();
+        return 0;
+    }
+    if (option->name == kVersion) {
+        std::cout << program << " (Kovex) " << KOVEX_VERSION << std::endl;
+        return 0;
+    }
+    if (!joined && !option->argument.empty() && i + 1 == argc) {
+        return usageError(option->name + " needs " + option->argument);
+    }
+    const std::string value = joined                     ? argument.substr(equals + 1)
+                              : option->argument.empty() ? ""
+                                                         : argv[++i];
+    return option->set(value) ? std::nullopt : std::optional<int>(2);
 }
 
 int CommandLine::usageError(const std::string& message) const {

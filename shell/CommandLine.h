@@ -50,6 +50,9 @@ class CommandLine {
     };
 
     const Option* find(const std::string& name) const;
+    // The option at argv[i] and its value, i moved past what it took; the exit status when
+    // the program ends here.
+    std::optional<int> readOption(int argc, char** argv, int& i);
     void printHelp() const;
 
     std::string program;

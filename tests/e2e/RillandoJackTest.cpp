@@ -2,6 +2,7 @@
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,17 +31,20 @@ Bytes nextMessage(RtMidiIn& port, int timeoutMs) {
 // are the test's virtual ports "player:keyboard" and "tester:synth".
 class RillandoThroughJack : public ::testing::Test {
   protected:
+    // The ports' clients come once the server can take them.
     void SetUp() override {
         ASSERT_TRUE(server.ready());
-        synth.openVirtualPort("synth");
-        keyboard.openVirtualPort("keyboard");
+        synth = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "tester");
+        synth->openVirtualPort("synth");
+        keyboard = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "player");
+        keyboard->openVirtualPort("keyboard");
     }
 
     const std::string serverName = "kovex-e2e-" + std::to_string(::getpid());
     testsupport::ScopedEnv serverVariable{"JACK_DEFAULT_SERVER", serverName};
     testsupport::JackServer server{serverName};
-    RtMidiIn synth{RtMidi::UNIX_JACK, "tester"};
-    RtMidiOut keyboard{RtMidi::UNIX_JACK, "player"};
+    std::unique_ptr<RtMidiIn> synth;
+    std::unique_ptr<RtMidiOut> keyboard;
 };
 
 // The only system devices there are the test's ports, so no dialog is asked.
@@ -55,15 +59,15 @@ TEST_F(RillandoThroughJack, AKeyStruckOnTheSynthesizerSweepsAndQuitEndsEveryNote
     ASSERT_TRUE(program.waitForText("\n\u255a")) << program.screen();
     // From key 30 the sweep runs for seconds, so it still sounds when the program is quit.
     const Bytes noteOn = {0x90, 30, 100};
-    keyboard.sendMessage(&noteOn);
+    keyboard->sendMessage(&noteOn);
     ASSERT_TRUE(program.waitForText("UP:")) << program.screen();
-    const Bytes first = nextMessage(synth, 20000);
+    const Bytes first = nextMessage(*synth, 20000);
     ASSERT_EQ(first, (Bytes{0x90, 30, 100}));
     program.type("Q");
     EXPECT_EQ(program.waitForExit(), 0) << program.screen();
     // What still sounded was ended on the way out.
     std::vector<e2e::MidiMessage> received{{first[0], first[1], first[2]}};
-    for (Bytes message; (message = nextMessage(synth, 1000)).size() == 3;) {
+    for (Bytes message; (message = nextMessage(*synth, 1000)).size() == 3;) {
         received.push_back({message[0], message[1], message[2]});
     }
     EXPECT_TRUE(e2e::soundingNotes(received).empty());
