@@ -1,10 +1,10 @@
 // conductor: a Radio Baton conducts prepared scores on a synthesizer. This file holds the
 // program's globals and the hooks through which the shell calls it.
 #include "conductor/baton/BatonLink.h"
+#include "conductor/console/BatonInterface.h"
+#include "conductor/console/BatonPorts.h"
 #include "conductor/score/ConductorCommands.h"
 #include "conductor/score/ScorePlayer.h"
-#include "shell/BatonInterface.h"
-#include "shell/BatonPorts.h"
 #include "shell/ProgramClock.h"
 #include "shell/ProgramHooks.h"
 #include "toolkit/MidiHistoryPort.h"

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "conductor/baton/BatonLink.h"
+#include "conductor/console/BatonPorts.h"
+#include "conductor/console/MidiConfig.h"
 #include "fuzz/FuzzWorkspace.h"
-#include "shell/BatonPorts.h"
-#include "shell/MidiConfig.h"
 #include "toolkit/MidiHistoryPort.h"
 #include "toolkit/MidiSender.h"
 

@@ -1,9 +1,9 @@
 // rillando: every key struck on the synthesizer or on the computer keyboard sweeps across the
 // keys. This file holds the program's globals and the hooks through which the shell calls it.
 #include "rillando/SweepGenerator.h"
+#include "rillando/console/SynthInterface.h"
 #include "shell/ProgramClock.h"
 #include "shell/ProgramHooks.h"
-#include "shell/SynthInterface.h"
 #include "toolkit/MidiHistoryPort.h"
 #include "toolkit/PeriodClock.h"
 

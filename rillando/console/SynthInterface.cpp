@@ -1,14 +1,14 @@
-#include "shell/SynthInterface.h"
+#include "rillando/console/SynthInterface.h"
 
 #include <iostream>
 
+#include "rillando/console/SynthDialogs.h"
 #include "shell/BoxPrinter.h"
 #include "shell/KeyRouting.h"
 #include "shell/PortCommand.h"
 #include "shell/ProgramClock.h"
 #include "shell/ProgramHooks.h"
 #include "shell/ShellExit.h"
-#include "shell/SynthDialogs.h"
 
 namespace {
 

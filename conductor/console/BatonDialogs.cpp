@@ -1,4 +1,4 @@
-#include "shell/BatonDialogs.h"
+#include "conductor/console/BatonDialogs.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
-#include "shell/BatonCommands.h"
+#include "conductor/console/BatonCommands.h"
 
 #include <iostream>
 
 #include "conductor/baton/CalibrationSearch.h"
-#include "shell/BatonInterface.h"
-#include "shell/BatonPortRoles.h"
-#include "shell/BatonPorts.h"
+#include "conductor/console/BatonInterface.h"
+#include "conductor/console/BatonPortRoles.h"
+#include "conductor/console/BatonPorts.h"
 #include "shell/BoxPrinter.h"
 #include "shell/KeyRouting.h"
 #include "shell/PortCommand.h"

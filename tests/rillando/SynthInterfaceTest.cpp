@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "rillando/console/SynthInterface.h"
 #include "shell/KeyRouting.h"
 #include "shell/ProgramClock.h"
 #include "shell/ProgramHooks.h"
-#include "shell/SynthInterface.h"
-#include "tests/shell/StandardInputPipe.h"
+#include "tests/support/StandardInputPipe.h"
 
 // The program side the synth interface needs, recording what reaches it.
 MidiHistoryPort synthPort;

@@ -1,9 +1,9 @@
-#include "shell/SynthDialogs.h"
+#include "rillando/console/SynthDialogs.h"
 
 #include <string>
 
+#include "rillando/console/SynthInterface.h"
 #include "shell/PortDialog.h"
-#include "shell/SynthInterface.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "shell/BatonInterface.h"
+#include "conductor/console/BatonInterface.h"
 
 #include <iostream>
 
 #include "conductor/baton/BareReporting.h"
 #include "conductor/baton/BatonDisplays.h"
-#include "shell/BatonCommands.h"
-#include "shell/BatonPorts.h"
-#include "shell/BatonStartup.h"
+#include "conductor/console/BatonCommands.h"
+#include "conductor/console/BatonPorts.h"
+#include "conductor/console/BatonStartup.h"
 #include "shell/KeyRouting.h"
 #include "shell/ProgramClock.h"
 #include "shell/ProgramHooks.h"

@@ -1,7 +1,7 @@
-#include "shell/BatonPortRoles.h"
+#include "conductor/console/BatonPortRoles.h"
 
-#include "shell/BatonDialogs.h"
-#include "shell/BatonPorts.h"
+#include "conductor/console/BatonDialogs.h"
+#include "conductor/console/BatonPorts.h"
 #include "toolkit/platform/MidiPlatform.h"
 
 const BatonPortRole batonInputRole{

@@ -1,4 +1,4 @@
-#include "shell/MidiConfig.h"
+#include "conductor/console/MidiConfig.h"
 
 #include <array>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/BatonPortRoles.h"
+#include "conductor/console/BatonPortRoles.h"
 #include "toolkit/platform/FilePaths.h"
 
 namespace {

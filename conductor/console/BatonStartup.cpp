@@ -1,9 +1,9 @@
-#include "shell/BatonStartup.h"
+#include "conductor/console/BatonStartup.h"
 
 #include "conductor/baton/CalibrationSearch.h"
-#include "shell/BatonPortRoles.h"
-#include "shell/BatonPorts.h"
-#include "shell/MidiConfig.h"
+#include "conductor/console/BatonPortRoles.h"
+#include "conductor/console/BatonPorts.h"
+#include "conductor/console/MidiConfig.h"
 
 namespace {
 
