@@ -23,6 +23,10 @@ class NoteScheduler {
     // Stores a copy of the record; the pointer stays valid while the record is in use.
     ScheduledNote* add(const ScheduledNote& note);
     void tick();
+    // The next tick acts on the first pass whose currentTime is later than this. Ticks come
+    // whether or not anything is listed, so that a sweep started between two of them sounds
+    // its first note within one period, as it would from any pass.
+    int getNextDueTime() const { return nextDueTime; }
 
     // The number of leading list entries a tick examines: a high-water mark that drops by at
     // most one per tick, not a count of busy entries.

@@ -1,5 +1,7 @@
 #include "conductor/score/ControllerSlots.h"
 
+#include <algorithm>
+
 #include "conductor/baton/BatonReadings.h"
 #include "toolkit/MidiSender.h"
 
@@ -31,6 +33,11 @@ void ControllerSlots::set(int slot, const ControllerSlot& settings) {
 
 bool ControllerSlots::isOn(int slot) const {
     return validSlot(slot) && slots[slot].controllerNumber != 0;
+}
+
+bool ControllerSlots::anyOn() const {
+    return std::any_of(slots.begin(), slots.end(),
+                       [](const ControllerSlot& slot) { return slot.controllerNumber != 0; });
 }
 
 void ControllerSlots::resetLastValues() {

@@ -23,6 +23,7 @@ class EventActions {
     int sourceValue(int track) const;
     void resetHeldNotes() { heldNotes.resetHeldNotes(); }
     ControllerSlots& controllerSlots() { return slots; }
+    const ControllerSlots& controllerSlots() const { return slots; }
 
   private:
     struct VelocitySource {
