@@ -34,6 +34,10 @@ void runProgramPass() {
     scorePlayer.playbackStep();
 }
 
+std::optional<int> programDueTime() {
+    return scorePlayer.nextDueTime();
+}
+
 void handleProgramKey(int key) {
     conductorCommands.handleConductorKey(key);
 }

@@ -26,6 +26,10 @@ void runProgramPass() {
     sweepGenerator.pollInput();
 }
 
+std::optional<int> programDueTime() {
+    return sweepGenerator.getScheduler().getNextDueTime();
+}
+
 void handleProgramKey(int key) {
     sweepGenerator.handleKey(key);
 }

@@ -120,6 +120,11 @@ int runSynthInterface() {
     startProgram();
     int key = readShellKey();
     while (key != kQuitKey) {
+        // Sleeps until the scheduler's next tick or input; a key may have more behind it, or a
+        // keyboard note queued for this pass.
+        if (key == -1) {
+            platform::Console::standardInput().waitForInput(deadlineAfter(programDueTime()));
+        }
         synthPort.poll();
         currentTime = programClock.getTime();
         runProgramPass();

@@ -21,6 +21,9 @@ void describeProgram() {
 }
 void startProgram() {}
 void runProgramPass() {}
+std::optional<int> programDueTime() {
+    return std::nullopt;
+}
 void handleProgramKey(int key) {
     programKeys.push_back(key);
 }
