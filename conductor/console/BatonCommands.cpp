@@ -3,159 +3,127 @@
 #include <iostream>
 
 #include "conductor/baton/CalibrationSearch.h"
-#include "conductor/console/BatonInterface.h"
-#include "conductor/console/BatonPortRoles.h"
-#include "conductor/console/BatonPorts.h"
 #include "shell/BoxPrinter.h"
-#include "shell/KeyRouting.h"
 #include "shell/PortCommand.h"
-#include "shell/ProgramHooks.h"
 
 namespace {
-
-PortCommand portCommand(const BatonPortRole& role, const char* currentText,
-                        const char* changedText) {
-    return {currentText, changedText, role.device, [&role] { return role.chooseDevice(); },
-            [&role](int device) { role.assignAndStart(device); }};
-}
-
-const PortCommand batonInputCommand = portCommand(
-    batonInputRole,
-    "radio drum MIDI input is currently set to device: ", "radio drum input is now set to: ");
-const PortCommand batonOutputCommand =
-    portCommand(batonOutputRole, "radio drum MIDI output is currently set to device: ",
-                "radio drum MIDI output is now set to: ");
-const PortCommand otherComputerInputCommand =
-    portCommand(otherComputerInputRole, "other computer MIDI input is currently set to device: ",
-                "other computer input is now set to: ");
-const PortCommand otherComputerOutputCommand =
-    portCommand(otherComputerOutputRole, "other computer MIDI output is currently set to device: ",
-                "other computer MIDI output is now set to: ");
-const PortCommand synthOutputCommand =
-    portCommand(synthOutputRole, "synthesizer MIDI output is currently set to device: ",
-                "synthesizer MIDI output is now set to: ");
 
 void printLine(const char* text) {
     std::cout << text << std::endl;
 }
 
-const char* onOff(int flag) {
-    return flag != 0 ? "ON." : "OFF.";
+PortCommand portCommand(const BatonPorts& ports, const BatonPortRole& role, const char* currentText,
+                        const char* changedText) {
+    return {currentText, changedText, [ports, &role] { return role.device(ports); },
+            [&role] { return role.chooseDevice(); },
+            [ports, &role](int device) { role.assignAndStart(ports, device); }};
 }
 
-void centerStick1() {
-    batonPort.centerStick1();
-    // Both sticks have always confirmed with this one line.
-    printLine("baton 2 centered at current x and y position.");
+KeyCommand portKey(int key, const PortCommand& command) {
+    return {key, [command] { command.run(); }};
 }
 
-void centerStick2() {
-    batonPort.centerStick2();
-    printLine("baton 2 centered at current x and y position.");
-}
+// Both sticks have always confirmed with the line of stick 2.
+constexpr const char* kCentered = "baton 2 centered at current x and y position.";
 
-void setStickLevels() {
-    batonPort.setTriggerLevels();
-    printLine("Trigger levels of batons set to current positions.");
-}
-
-void testAlive() {
+void testAlive(BatonLink& baton) {
     // Shown first, so the line is there while the test waits for the answer.
     std::cout << "Radio Baton is " << std::flush;
-    printLine(batonPort.isAlive() != 0 ? "alive." : "dead.");
+    printLine(baton.isAlive() != 0 ? "alive." : "dead.");
 }
 
-void writeCalibration() {
-    batonPort.startCalibrationWrite("calib.def");
-}
-
-void togglePositionReporting() {
-    batonPort.togglePositionReporting();
-    std::cout << "Position Reporting turned " << onOff(batonPort.isPositionReporting())
+void togglePositionReporting(BatonLink& baton) {
+    baton.togglePositionReporting();
+    std::cout << "Position Reporting turned " << (baton.isPositionReporting() != 0 ? "ON." : "OFF.")
               << std::endl;
 }
 
-void toggleErrorPrint() {
-    batonPort.toggleErrorPrint();
+void toggleErrorPrint(BatonLink& baton) {
+    baton.toggleErrorPrint();
     std::cout << "Radio Drum MIDI input error print is "
-              << (batonPort.isErrorPrint() != 0 ? "ON" : "OFF") << std::endl;
+              << (baton.isErrorPrint() != 0 ? "ON" : "OFF") << std::endl;
 }
 
-void requestNoiseMeasurement() {
-    noiseMeasurement.state = NoiseMeasurement::Requested;
-}
-
-void silenceSynthesizer() {
-    std::cout << "Silencing synthesizer ..." << std::flush;
-    silenceAll();
-    std::cout << " done." << std::endl;
-}
-
-// The synthesizer and the other computer trace their output whenever the baton does.
-void toggleOutputTrace() {
-    batonPort.toggleOutputTrace();
-    const int trace = batonPort.getOutputTrace();
-    std::cout << "MIDI output trace is " << onOff(trace) << std::endl;
-    synthOut.setTrace(trace);
-    otherComputerPort.setOutputTrace(trace);
-}
-
-void toggleInputTrace() {
-    batonPort.toggleInputTrace();
-    const int trace = batonPort.getInputTrace();
-    std::cout << "MIDI input trace is " << onOff(trace) << std::endl;
-    otherComputerPort.setInputTrace(trace);
-}
-
-struct Command {
-    char key;
-    void (*run)();
-};
-
-const Command kCommands[] = {
-    {'!', centerStick1},
-    {'@', centerStick2},
-    {'#', [] { batonPort.increaseZSensitivity(); }},
-    {'$', [] { batonPort.decreaseZSensitivity(); }},
-    {'%', [] { batonPort.increaseXYSensitivity(); }},
-    {'^', [] { batonPort.decreaseXYSensitivity(); }},
-    {'L', setStickLevels},
-    {'A', testAlive},
-    {'C', [] { searchCalibrationOnCommand(batonPort); }},
-    {'W', writeCalibration},
-    {'R', togglePositionReporting},
-    {'E', toggleErrorPrint},
-    {'V', requestNoiseMeasurement},
-    {'S', silenceSynthesizer},
-    {'X', toggleOutputTrace},
-    {'Y', toggleInputTrace},
-    {'I', [] { batonInputCommand.run(); }},
-    {'O', [] { batonOutputCommand.run(); }},
-    {'J', [] { otherComputerInputCommand.run(); }},
-    {'T', [] { otherComputerOutputCommand.run(); }},
-    {'N', [] { synthOutputCommand.run(); }},
-    {'?', printCommandMenu},
-    {'M', printMoreCommands},
-    {'D', describeProgram},
-};
-
-bool runBatonCommand(int key) {
-    for (const Command& command : kCommands) {
-        if (command.key == key) {
-            command.run();
-            return true;
-        }
-    }
-    return false;
+// The synthesizer and the other computer trace their output whenever the baton does, and the
+// other computer its input whenever the baton does.
+SynthControls batonSynthControls(const BatonPorts& ports, const std::function<void()>& silenceAll) {
+    return {
+        silenceAll,
+        [ports] {
+            ports.batonPort.toggleOutputTrace();
+            const int trace = ports.batonPort.getOutputTrace();
+            ports.synthOut.setTrace(trace);
+            ports.otherComputerPort.setOutputTrace(trace);
+            return trace;
+        },
+        [ports] {
+            ports.batonPort.toggleInputTrace();
+            const int trace = ports.batonPort.getInputTrace();
+            ports.otherComputerPort.setInputTrace(trace);
+            return trace;
+        },
+    };
 }
 
 }  // namespace
 
-int readShellKey() {
-    return routeShellKey(platform::Console::standardInput(), runBatonCommand, kLoopKeys);
+BatonCommands::BatonCommands(const BatonPorts& ports, ShellProgram& program,
+                             const std::function<void()>& silenceAll,
+                             NoiseMeasurement& noiseMeasurement)
+    : program(program),
+      commands(sharedCommands(program, batonSynthControls(ports, silenceAll), printCommandMenu,
+                              printMoreCommands)) {
+    BatonLink& baton = ports.batonPort;
+    const KeyCommands own{
+        {'!',
+         [&baton] {
+             baton.centerStick1();
+             printLine(kCentered);
+         }},
+        {'@',
+         [&baton] {
+             baton.centerStick2();
+             printLine(kCentered);
+         }},
+        {'#', [&baton] { baton.increaseZSensitivity(); }},
+        {'$', [&baton] { baton.decreaseZSensitivity(); }},
+        {'%', [&baton] { baton.increaseXYSensitivity(); }},
+        {'^', [&baton] { baton.decreaseXYSensitivity(); }},
+        {'L',
+         [&baton] {
+             baton.setTriggerLevels();
+             printLine("Trigger levels of batons set to current positions.");
+         }},
+        {'A', [&baton] { testAlive(baton); }},
+        {'C', [&baton] { searchCalibrationOnCommand(baton); }},
+        {'W', [&baton] { baton.startCalibrationWrite("calib.def"); }},
+        {'R', [&baton] { togglePositionReporting(baton); }},
+        {'E', [&baton] { toggleErrorPrint(baton); }},
+        {'V', [&noiseMeasurement] { noiseMeasurement.state = NoiseMeasurement::Requested; }},
+        portKey('I', portCommand(ports, batonInputRole,
+                                 "radio drum MIDI input is currently set to device: ",
+                                 "radio drum input is now set to: ")),
+        portKey('O', portCommand(ports, batonOutputRole,
+                                 "radio drum MIDI output is currently set to device: ",
+                                 "radio drum MIDI output is now set to: ")),
+        portKey('J', portCommand(ports, otherComputerInputRole,
+                                 "other computer MIDI input is currently set to device: ",
+                                 "other computer input is now set to: ")),
+        portKey('T', portCommand(ports, otherComputerOutputRole,
+                                 "other computer MIDI output is currently set to device: ",
+                                 "other computer MIDI output is now set to: ")),
+        portKey('N', portCommand(ports, synthOutputRole,
+                                 "synthesizer MIDI output is currently set to device: ",
+                                 "synthesizer MIDI output is now set to: ")),
+    };
+    commands.insert(commands.end(), own.begin(), own.end());
 }
 
-void printCommandMenu() {
+int BatonCommands::readShellKey() {
+    return routeShellKey(platform::Console::standardInput(), commands, kLoopKeys, program);
+}
+
+void BatonCommands::printCommandMenu() {
     std::cout << std::endl;
     printBoxTop();
     printBoxCentered("UPPERCASE COMMANDS :: Kovex Interface :: Music 220 :: Winter 1998");
@@ -172,7 +140,7 @@ void printCommandMenu() {
     printBoxBottom();
 }
 
-void printMoreCommands() {
+void BatonCommands::printMoreCommands() {
     std::cout << std::endl;
     printBoxTop();
     printBoxCentered("Radio Drum Kovex Interface version 12/30/97 by");

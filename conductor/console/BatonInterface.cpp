@@ -5,26 +5,41 @@
 
 #include "conductor/baton/BareReporting.h"
 #include "conductor/baton/BatonDisplays.h"
-#include "conductor/console/BatonCommands.h"
-#include "conductor/console/BatonPorts.h"
-#include "conductor/console/BatonStartup.h"
-#include "shell/KeyRouting.h"
-#include "shell/ProgramClock.h"
-#include "shell/ProgramHooks.h"
-#include "shell/ShellExit.h"
+#include "conductor/baton/CalibrationSearch.h"
+#include "conductor/console/MidiConfig.h"
 #include "toolkit/PeriodClock.h"
-
-NoiseMeasurement noiseMeasurement;
 
 namespace {
 
 constexpr int kDisplayPeriodMs = 200;
 constexpr int kNoiseStepMs = 20;
 
+void choosePorts(const BatonPorts& ports) {
+    for (const BatonPortRole* role : batonPortRoles) {
+        role->assign(ports, role->chooseDevice());
+    }
+}
+
+// The ports from midi.def, else from five dialogs; the calibration from calib.def, else from
+// the baton itself; both inputs started, the other computer's first; position reporting on.
+void runStartup(const BatonPorts& ports) {
+    if (!readMidiConfig(ports)) {
+        choosePorts(ports);
+    }
+    searchCalibrationAtStartup(ports.batonPort);
+    ports.otherComputerPort.start();
+    ports.batonPort.start();
+    ports.batonPort.positionReportingOn();
+}
+
 // The main loop's own state: which display is shown, and when the next noise step is due.
 class BatonMainLoop {
   public:
-    BatonMainLoop() { displayClock.setPeriod(kDisplayPeriodMs); }
+    BatonMainLoop(const BatonPorts& ports, ShellProgram& program, BatonCommands& commands,
+                  NoiseMeasurement& noiseMeasurement)
+        : ports(ports), program(program), commands(commands), noiseMeasurement(noiseMeasurement) {
+        displayClock.setPeriod(kDisplayPeriodMs);
+    }
 
     // Runs passes until the quit key, sleeping between two until there is work for the next.
     void run() {
@@ -43,7 +58,7 @@ class BatonMainLoop {
 
     // One pass; the key it read, or -1.
     int pass() {
-        const int key = readShellKey();
+        const int key = commands.readShellKey();
         if (key == 'B' || key == 'P') {
             toggleDisplay(key == 'B' ? Display::Buffer : Display::Position);
         }
@@ -52,10 +67,10 @@ class BatonMainLoop {
         }
         drawDisplayWhenDue();
         // Baton events decoded here still see the previous pass's currentTime.
-        batonPort.pollInput();
-        otherComputerPort.poll();
-        currentTime = programClock.getTime();
-        runProgramPass();
+        ports.batonPort.pollInput();
+        ports.otherComputerPort.poll();
+        program.refreshTime();
+        program.runProgramPass();
         stepNoiseMeasurement();
         return key;
     }
@@ -63,12 +78,12 @@ class BatonMainLoop {
     // Until a key, a baton or other-computer message or an ending signal comes, or the next
     // display line, noise step or playback work is due.
     void waitForWork() const {
-        std::int64_t deadline = deadlineAfter(programDueTime());
+        std::int64_t deadline = program.deadlineAfter(program.programDueTime());
         if (active) {
             deadline = std::min(deadline, displayClock.counterAt(kDisplayPeriodMs));
         }
         if (noiseMeasurement.state != NoiseMeasurement::Idle) {
-            deadline = std::min(deadline, deadlineAfter(nextNoiseStep));
+            deadline = std::min(deadline, program.deadlineAfter(nextNoiseStep));
         }
         platform::Console::standardInput().waitForInput(deadline);
     }
@@ -91,20 +106,24 @@ class BatonMainLoop {
         }
         displayClock.reset();
         if (display == Display::Buffer) {
-            printBufDisplay(batonPort);
+            printBufDisplay(ports.batonPort);
         } else {
-            printPositionDisplay(batonPort);
+            printPositionDisplay(ports.batonPort);
         }
     }
 
     void stepNoiseMeasurement() {
-        if (noiseMeasurement.state == NoiseMeasurement::Idle || currentTime <= nextNoiseStep) {
+        if (noiseMeasurement.state == NoiseMeasurement::Idle || program.now() <= nextNoiseStep) {
             return;
         }
-        nextNoiseStep = currentTime + kNoiseStepMs;
-        noiseMeasurementStep(batonPort, noiseMeasurement);
+        nextNoiseStep = program.now() + kNoiseStepMs;
+        noiseMeasurementStep(ports.batonPort, noiseMeasurement);
     }
 
+    const BatonPorts& ports;
+    ShellProgram& program;
+    BatonCommands& commands;
+    NoiseMeasurement& noiseMeasurement;
     PeriodClock displayClock;
     Display display = Display::None;
     bool active = false;
@@ -113,17 +132,21 @@ class BatonMainLoop {
 
 }  // namespace
 
-int runBatonInterface() {
+BatonInterface::BatonInterface(const BatonPorts& ports, ShellProgram& program,
+                               const std::function<void()>& silenceAll)
+    : ports(ports), program(program), commands(ports, program, silenceAll, noiseMeasurement) {}
+
+int BatonInterface::run() {
     // Keys unechoed and the ending signals caught before any device opens.
     platform::Console::standardInput();
-    BatonMainLoop loop;
-    runStartup();
-    printCommandMenu();
-    startProgram();
-    sendBareReporting(batonPort, true);
+    BatonMainLoop loop(ports, program, commands, noiseMeasurement);
+    runStartup(ports);
+    BatonCommands::printCommandMenu();
+    program.startProgram();
+    sendBareReporting(ports.batonPort, true);
     loop.run();
-    sendBareReporting(batonPort, false);
-    stopProgram();
+    sendBareReporting(ports.batonPort, false);
+    program.stopProgram();
     std::cout << std::endl;
     return shellExitStatus();
 }

@@ -1,24 +1,44 @@
 #include "conductor/console/BatonPortRoles.h"
 
-#include "conductor/console/BatonDialogs.h"
-#include "conductor/console/BatonPorts.h"
+#include "shell/PortDialog.h"
 #include "toolkit/platform/MidiPlatform.h"
+
+namespace {
+
+// The baton interface's port dialogs always list and prompt, and leave the inputs running. The
+// role text follows the lead text, e.g. "for Baton communication:".
+int choose(PortDialog::Direction direction, const char* lead, const char* role) {
+    return PortDialog(direction, std::string(lead) + role)
+        .choose(platform::Console::standardInput());
+}
+
+int chooseMidiInputPort(const char* role) {
+    return choose(PortDialog::Direction::Input, "Choose one of the following MIDI input ports ",
+                  role);
+}
+
+int chooseMidiOutputPort(const char* role) {
+    return choose(PortDialog::Direction::Output, "Choose one of the following MIDI output ports ",
+                  role);
+}
+
+}  // namespace
 
 const BatonPortRole batonInputRole{
     "for Baton communication:",
     "Baton MIDI input set to device ",
     0,
-    [] { return batonPort.getInputPort(); },
-    [](int device) { batonPort.setInputPort(device); },
-    [] { batonPort.start(); },
+    [](const BatonPorts& p) { return p.batonPort.getInputPort(); },
+    [](const BatonPorts& p, int device) { p.batonPort.setInputPort(device); },
+    [](const BatonPorts& p) { p.batonPort.start(); },
 };
 
 const BatonPortRole batonOutputRole{
     "for Baton communication:",
     "Baton MIDI output set to device ",
     1,
-    [] { return batonPort.getOutputPort(); },
-    [](int device) { batonPort.setOutputPort(device); },
+    [](const BatonPorts& p) { return p.batonPort.getOutputPort(); },
+    [](const BatonPorts& p, int device) { p.batonPort.setOutputPort(device); },
     nullptr,
 };
 
@@ -26,23 +46,27 @@ const BatonPortRole otherComputerInputRole{
     "for other computer communication:",
     "Other Computer MIDI input set to device ",
     3,
-    [] { return otherComputerPort.getInputPort(); },
-    [](int device) { otherComputerPort.setInputPort(device); },
-    [] { otherComputerPort.start(); },
+    [](const BatonPorts& p) { return p.otherComputerPort.getInputPort(); },
+    [](const BatonPorts& p, int device) { p.otherComputerPort.setInputPort(device); },
+    [](const BatonPorts& p) { p.otherComputerPort.start(); },
 };
 
 const BatonPortRole otherComputerOutputRole{
     "for other computer communication:",
     "Other Computer MIDI output set to device ",
     4,
-    [] { return otherComputerPort.getOutputPort(); },
-    [](int device) { otherComputerPort.setOutputPort(device); },
+    [](const BatonPorts& p) { return p.otherComputerPort.getOutputPort(); },
+    [](const BatonPorts& p, int device) { p.otherComputerPort.setOutputPort(device); },
     nullptr,
 };
 
 const BatonPortRole synthOutputRole{
-    "for synthesizer communication:",  "Synthesizer output set to device ",       2,
-    [] { return synthOut.getPort(); }, [](int device) { synthOut.open(device); }, nullptr,
+    "for synthesizer communication:",
+    "Synthesizer output set to device ",
+    2,
+    [](const BatonPorts& p) { return p.synthOut.getPort(); },
+    [](const BatonPorts& p, int device) { p.synthOut.open(device); },
+    nullptr,
 };
 
 const BatonPortRole* const batonPortRoles[kBatonPortRoles] = {
@@ -62,9 +86,9 @@ std::string BatonPortRole::deviceName(int device) const {
     return name.empty() ? "(no such device)" : name;
 }
 
-void BatonPortRole::assignAndStart(int device) const {
-    assign(device);
+void BatonPortRole::assignAndStart(const BatonPorts& ports, int device) const {
+    assign(ports, device);
     if (input()) {
-        start();
+        start(ports);
     }
 }

@@ -2,6 +2,18 @@
 
 #include <string>
 
+#include "conductor/baton/BatonLink.h"
+#include "toolkit/MidiHistoryPort.h"
+#include "toolkit/MidiSender.h"
+
+// The ports of the baton interface: the Radio Baton, the synthesizer and the other computer.
+// The program's main.cpp holds them among its globals.
+struct BatonPorts {
+    BatonLink& batonPort;
+    MidiSender& synthOut;
+    MidiHistoryPort& otherComputerPort;
+};
+
 // One of the five ports of the baton interface: the dialog that chooses its device, the line
 // that midi.def's number for it prints, and the port operations that take and report it.
 struct BatonPortRole {
@@ -10,16 +22,16 @@ struct BatonPortRole {
     const char* dialogText;  // follows the dialog's lead text
     const char* configText;  // followed by the device number and its name
     int configPosition;      // where midi.def holds its number, from 0
-    int (*device)();
-    void (*assign)(int device);
+    int (*device)(const BatonPorts& ports);
+    void (*assign)(const BatonPorts& ports, int device);
     // Starts an input's delivery; none for an output.
-    void (*start)();
+    void (*start)(const BatonPorts& ports);
 
     int chooseDevice() const;
     // The name the system gives the device, or a marker when the number names none.
     std::string deviceName(int device) const;
     // The port takes the device; an input starts on it at once, as after the start-up.
-    void assignAndStart(int device) const;
+    void assignAndStart(const BatonPorts& ports, int device) const;
 };
 
 extern const BatonPortRole batonInputRole;

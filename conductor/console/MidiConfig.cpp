@@ -64,7 +64,7 @@ std::optional<std::array<int, kNumbers>> readNumbers(std::istream& in, const cha
 
 }  // namespace
 
-bool readMidiConfig() {
+bool readMidiConfig(const BatonPorts& ports) {
     const char* path = firstReadable();
     if (path == nullptr) {
         return false;
@@ -83,7 +83,7 @@ bool readMidiConfig() {
         std::cout << role->configText << device << " = " << role->deviceName(device) << std::endl;
     }
     for (const BatonPortRole* role : batonPortRoles) {
-        role->assign((*numbers)[role->configPosition]);
+        role->assign(ports, (*numbers)[role->configPosition]);
     }
     return true;
 }

@@ -10,7 +10,16 @@
 
 ConductorCommands::ConductorCommands(ScorePlayer& player, MidiSender& batonOut,
                                      platform::Console& console)
-    : player(player), batonOut(batonOut), console(console) {}
+    : player(player),
+      batonOut(batonOut),
+      console(console),
+      commands{
+          {'b', [this] { this->player.stopPlaying(); }},
+          {'m', [this] { readStartMeasure(); }},
+          {'n', [this] { toggleNoBatonMode(); }},
+          {'s', [this] { selectScore(); }},
+          {'z', [this] { startPlaying(); }},
+      } {}
 
 void ConductorCommands::printConductorCommands() {
     printText("CONDUCTOR COMMANDS s--select score   z--start playing\n");
@@ -18,25 +27,9 @@ void ConductorCommands::printConductorCommands() {
 }
 
 void ConductorCommands::handleConductorKey(int key) {
-    switch (key) {
-        case 'b':
-            player.stopPlaying();
-            break;
-        case 'm':
-            readStartMeasure();
-            break;
-        case 'n':
-            toggleNoBatonMode();
-            break;
-        case 's':
-            selectScore();
-            break;
-        case 'z':
-            startPlaying();
-            break;
-        default:
-            printText("UNKNOWN COMMAND \n");
-            printText("type NEXT COMMAND  (type Q to quit, type ? to print list of commands)\n");
+    if (!runKeyCommand(commands, key)) {
+        printText("UNKNOWN COMMAND \n");
+        printText("type NEXT COMMAND  (type Q to quit, type ? to print list of commands)\n");
     }
 }
 

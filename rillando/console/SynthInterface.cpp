@@ -2,93 +2,94 @@
 
 #include <iostream>
 
-#include "rillando/console/SynthDialogs.h"
 #include "shell/BoxPrinter.h"
-#include "shell/KeyRouting.h"
 #include "shell/PortCommand.h"
-#include "shell/ProgramClock.h"
-#include "shell/ProgramHooks.h"
-#include "shell/ShellExit.h"
+#include "shell/PortDialog.h"
 
 namespace {
 
-const PortCommand synthInputCommand{
-    "synthesizer MIDI input is currently set to device: ",
-    "synthesizer MIDI input is now set to: ",
-    [] { return synthPort.getInputPort(); },
-    [] { return chooseMidiInputPort(" for Synthesizer communication"); },
-    [](int device) {
-        synthPort.setInputPort(device);
-        synthPort.start();
-    },
-};
+// The two roles the dialogs name; the blank and the colon are where the texts have them.
+constexpr const char* kSynthInputRole = " for Synthesizer communication";
+constexpr const char* kSynthOutputRole = "for synthesizer communication:";
 
-const PortCommand synthOutputCommand{
-    "synthesizer MIDI output is currently set to device: ",
-    "synthesizer MIDI output is now set to: ",
-    [] { return synthPort.getOutputPort(); },
-    [] { return chooseMidiOutputPort("for synthesizer communication:"); },
-    [](int device) { synthPort.setOutputPort(device); },
-};
-
-const char* onOff(int flag) {
-    return flag != 0 ? "ON." : "OFF.";
+// The synth interface's port dialogs stop the synthesizer input while one runs, so nothing
+// played during the choice is queued to sound afterwards. With fewer than two devices of the
+// direction there is nothing to choose: device 0, without a word.
+int chooseWithInputStopped(MidiHistoryPort& synthPort, PortDialog::Direction direction,
+                           const std::string& header) {
+    synthPort.stop();
+    const PortDialog dialog(direction, header);
+    const int choice =
+        dialog.deviceCount() <= 1 ? 0 : dialog.choose(platform::Console::standardInput());
+    synthPort.start();
+    return choice;
 }
 
-void silenceSynthesizer() {
-    std::cout << "Silencing synthesizer ..." << std::flush;
-    synthPort.silence(-1);
-    std::cout << " done." << std::endl;
+int chooseMidiInputPort(MidiHistoryPort& synthPort, const char* role) {
+    return chooseWithInputStopped(
+        synthPort, PortDialog::Direction::Input,
+        std::string("Choose one of the following MIDI input ports") + role);
 }
 
-void toggleOutputTrace() {
-    synthPort.toggleOutputTrace();
-    std::cout << "MIDI output trace is " << onOff(synthPort.getOutputTrace()) << std::endl;
+int chooseMidiOutputPort(MidiHistoryPort& synthPort, const char* role) {
+    return chooseWithInputStopped(
+        synthPort, PortDialog::Direction::Output,
+        std::string("Choose one of the following MIDI output ports ") + role);
 }
 
-void toggleInputTrace() {
-    synthPort.toggleInputTrace();
-    std::cout << "MIDI input trace is " << onOff(synthPort.getInputTrace()) << std::endl;
+// The synthesizer output, then its input, chosen and opened; then the input started.
+void runStartup(MidiHistoryPort& synthPort) {
+    synthPort.setOutputPort(chooseMidiOutputPort(synthPort, kSynthOutputRole));
+    synthPort.setInputPort(chooseMidiInputPort(synthPort, kSynthInputRole));
+    synthPort.start();
 }
 
-bool runSynthCommand(int key) {
-    switch (key) {
-        case '?':
-            printCommandMenu();
-            return true;
-        case 'M':
-            printMoreCommands();
-            return true;
-        case 'D':
-            describeProgram();
-            return true;
-        case 'I':
-            synthInputCommand.run();
-            return true;
-        case 'O':
-            synthOutputCommand.run();
-            return true;
-        case 'S':
-            silenceSynthesizer();
-            return true;
-        case 'X':
-            toggleOutputTrace();
-            return true;
-        case 'Y':
-            toggleInputTrace();
-            return true;
-        default:
-            return false;
-    }
+KeyCommands synthCommands(MidiHistoryPort& synthPort, ShellProgram& program) {
+    const SynthControls synth{
+        [&synthPort] { synthPort.silence(-1); },
+        [&synthPort] {
+            synthPort.toggleOutputTrace();
+            return synthPort.getOutputTrace();
+        },
+        [&synthPort] {
+            synthPort.toggleInputTrace();
+            return synthPort.getInputTrace();
+        },
+    };
+    KeyCommands commands = sharedCommands(program, synth, SynthInterface::printCommandMenu,
+                                          SynthInterface::printMoreCommands);
+    const PortCommand input{
+        "synthesizer MIDI input is currently set to device: ",
+        "synthesizer MIDI input is now set to: ",
+        [&synthPort] { return synthPort.getInputPort(); },
+        [&synthPort] { return chooseMidiInputPort(synthPort, kSynthInputRole); },
+        [&synthPort](int device) {
+            synthPort.setInputPort(device);
+            synthPort.start();
+        },
+    };
+    const PortCommand output{
+        "synthesizer MIDI output is currently set to device: ",
+        "synthesizer MIDI output is now set to: ",
+        [&synthPort] { return synthPort.getOutputPort(); },
+        [&synthPort] { return chooseMidiOutputPort(synthPort, kSynthOutputRole); },
+        [&synthPort](int device) { synthPort.setOutputPort(device); },
+    };
+    commands.push_back({'I', [input] { input.run(); }});
+    commands.push_back({'O', [output] { output.run(); }});
+    return commands;
 }
 
 }  // namespace
 
-int readShellKey() {
-    return routeShellKey(platform::Console::standardInput(), runSynthCommand, "Q");
+SynthInterface::SynthInterface(MidiHistoryPort& synthPort, ShellProgram& program)
+    : synthPort(synthPort), program(program), commands(synthCommands(synthPort, program)) {}
+
+int SynthInterface::readShellKey() {
+    return routeShellKey(platform::Console::standardInput(), commands, "Q", program);
 }
 
-void printCommandMenu() {
+void SynthInterface::printCommandMenu() {
     std::cout << std::endl;
     printBoxTop();
     printBoxCentered("UPPERCASE COMMANDS :: SynthKovex Interface :: Music 220 :: Winter 1998");
@@ -102,7 +103,7 @@ void printCommandMenu() {
     printBoxBottom();
 }
 
-void printMoreCommands() {
+void SynthInterface::printMoreCommands() {
     std::cout << std::endl;
     printBoxTop();
     printBoxCentered("Synth Kovex Interface version 1/4/97 by");
@@ -112,25 +113,42 @@ void printMoreCommands() {
     printBoxBottom();
 }
 
-int runSynthInterface() {
+int SynthInterface::run() {
     // Keys unechoed and the ending signals caught before any device opens.
     platform::Console::standardInput();
-    runStartup();
+    runStartup(synthPort);
     printCommandMenu();
-    startProgram();
+    program.startProgram();
     int key = readShellKey();
     while (key != kQuitKey) {
         // Sleeps until the scheduler's next tick or input; a key may have more behind it, or a
         // keyboard note queued for this pass.
         if (key == -1) {
-            platform::Console::standardInput().waitForInput(deadlineAfter(programDueTime()));
+            platform::Console::standardInput().waitForInput(
+                program.deadlineAfter(program.programDueTime()));
         }
         synthPort.poll();
-        currentTime = programClock.getTime();
-        runProgramPass();
+        program.refreshTime();
+        program.runProgramPass();
         key = readShellKey();
     }
-    stopProgram();
+    program.stopProgram();
     std::cout << std::endl;
     return shellExitStatus();
+}
+
+void printDescription() {
+    printBoxTop();
+    printBoxLine("   Rillando -- by the Kovex developers -- 5 Feb 1998");
+    printBoxLine("");
+    printBoxLine("  Description: Creates a sweep of notes whenever a keyboard key is pressed.");
+    printBoxLine("    Computer keyboard keys are assigned random attack velocities.");
+    printBoxSeparator();
+    printBoxLine("  User commands:");
+    printBoxLine("     \"-\" = decrease step   \"=\" = increase step   \"\\\" = change direction");
+    printBoxLine("     \"[\" = increase rate   \"]\" = decrease rate ");
+    printBoxLine("      \"0\"-\"9\" = octave number of computer keyboard notes");
+    printBoxLine("      Notes:           s   d      g    h   j   ");
+    printBoxLine("                     z   x   c   v   b   n   m  ");
+    printBoxBottom();
 }

@@ -11,6 +11,7 @@
 namespace {
 
 struct PathCase {
+    const char* name;
     const char* programPath;
     const char* hostPath;
 };
@@ -24,12 +25,15 @@ TEST_P(HostPathTest, MapsTheProgramsWindowsPaths) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, HostPathTest,
-    ::testing::Values(PathCase{".\\calib.def", "./calib.def"},
-                      PathCase{"..\\midi.def", "../midi.def"},
-                      PathCase{"c:\\kovex\\data\\midi.def", "/srv/kovex/midi.def"},
-                      PathCase{"\\kovex\\data\\scores\\score0.p", "/srv/kovex/scores/score0.p"},
-                      PathCase{"score1.p", "score1.p"},
-                      PathCase{"d:\\kovex\\data\\x", "d:/kovex/data/x"}));
+    ::testing::Values(PathCase{"CurrentDirectory", ".\\calib.def", "./calib.def"},
+                      PathCase{"Parent", "..\\midi.def", "../midi.def"},
+                      PathCase{"DataDirectoryOnDriveC", "c:\\kovex\\data\\midi.def",
+                               "/srv/kovex/midi.def"},
+                      PathCase{"DataDirectoryWithoutDrive", "\\kovex\\data\\scores\\score0.p",
+                               "/srv/kovex/scores/score0.p"},
+                      PathCase{"BareName", "score1.p", "score1.p"},
+                      PathCase{"OtherDrive", "d:\\kovex\\data\\x", "d:/kovex/data/x"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DataDirectoryTest, EmptyVariableMeansTheConfiguredFolder) {
     testsupport::ScopedEnv data("KOVEX_DATA_DIR", "");
@@ -39,14 +43,15 @@ TEST(DataDirectoryTest, EmptyVariableMeansTheConfiguredFolder) {
 }
 
 TEST(QueueMutexTest, WaitGivesUpWhileAnotherThreadHoldsTheLockAndSucceedsAfterRelease) {
+    constexpr int kLimitMs = 200;
     platform::QueueMutex& mutex = platform::QueueMutex::shared();
-    ASSERT_TRUE(mutex.wait());
+    ASSERT_TRUE(mutex.wait(kLimitMs));
     const std::int64_t before = platform::millisecondCounter();
-    EXPECT_FALSE(std::async(std::launch::async, [&] { return mutex.wait(); }).get());
-    EXPECT_GE(platform::millisecondCounter() - before, 4900);
+    EXPECT_FALSE(std::async(std::launch::async, [&] { return mutex.wait(kLimitMs); }).get());
+    EXPECT_GE(platform::millisecondCounter() - before, kLimitMs - 1);
     mutex.release();
     auto other = std::async(std::launch::async, [&] {
-        const bool acquired = mutex.wait();
+        const bool acquired = mutex.wait(kLimitMs);
         mutex.release();
         return acquired;
     });

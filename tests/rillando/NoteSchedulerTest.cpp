@@ -17,7 +17,7 @@ struct Handler {
     int calls = 0;
     std::function<void(ScheduledNote&)> action;
 
-    static void handle(void* target, ScheduledNote& event) {
+    static void handle(void* target, ScheduledNote& event, MidiSender&) {
         Handler& handler = *static_cast<Handler*>(target);
         ++handler.calls;
         if (handler.action) {
@@ -48,12 +48,12 @@ class NoteSchedulerTest : public ::testing::Test {
   protected:
     void tickAt(int time) {
         now = time;
-        scheduler.tick();
+        scheduler.tick(synth.port);
     }
 
     SynthFile synth;
     int now = 0;
-    NoteScheduler scheduler{synth.port, now};
+    NoteScheduler scheduler{now};
     Handler idle;
 };
 
@@ -86,12 +86,12 @@ TEST_F(NoteSchedulerTest, ALoopThatSleepsUntilTheNextDueTickSeesEveryTickAPassin
         loop.add(soundingNote(60, 47));
         while (now < 400) {
             now = sleeping ? loop.getNextDueTime() + 1 : now + 1;
-            loop.tick();
+            loop.tick(synth.port);
         }
         return std::make_pair(fired, synth.newBytes());
     };
     const auto passing = run(scheduler, false);
-    NoteScheduler sleepingScheduler{synth.port, now};
+    NoteScheduler sleepingScheduler{now};
     EXPECT_EQ(run(sleepingScheduler, true), passing);
     EXPECT_GT(passing.first.size(), 10u);
     EXPECT_FALSE(passing.second.empty());

@@ -7,30 +7,30 @@
 
 #include "shell/KeyRouting.h"
 
-std::vector<int> programKeys;
-void handleProgramKey(int key) {
-    programKeys.push_back(key);
-}
-
 namespace {
 
-std::vector<int> commandKeys;
+// A program that keeps the keys handed to it.
+class KeyProgram : public ShellProgram {
+  public:
+    KeyProgram() : ShellProgram(clock, time) {}
 
-bool runTestCommand(int key) {
-    if (key != 'C') {
-        return false;
-    }
-    commandKeys.push_back(key);
-    return true;
-}
+    void describeProgram() override {}
+    void startProgram() override {}
+    void runProgramPass() override {}
+    std::optional<int> programDueTime() const override { return std::nullopt; }
+    void handleProgramKey(int key) override { keys.push_back(key); }
+    void stopProgram() override {}
+
+    PeriodClock clock;
+    int time = 0;
+    std::vector<int> keys;
+};
 
 class KeyRouting : public ::testing::Test {
   protected:
     KeyRouting() {
         EXPECT_EQ(::pipe(fds), 0);
         console = std::make_unique<platform::Console>(fds[0]);
-        programKeys.clear();
-        commandKeys.clear();
     }
     ~KeyRouting() override {
         console.reset();
@@ -40,10 +40,13 @@ class KeyRouting : public ::testing::Test {
     void type(const std::string& keys) {
         ASSERT_EQ(::write(fds[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
-    int route() { return routeShellKey(*console, runTestCommand, "QB"); }
+    int route() { return routeShellKey(*console, commands, "QB", program); }
 
     int fds[2] = {-1, -1};
     std::unique_ptr<platform::Console> console;
+    KeyProgram program;
+    std::vector<int> commandKeys;
+    const KeyCommands commands{{'C', [this] { commandKeys.push_back('C'); }}};
 };
 
 TEST_F(KeyRouting, EachKeyGoesToItsCommandTheLoopOrTheProgram) {
@@ -55,7 +58,7 @@ TEST_F(KeyRouting, EachKeyGoesToItsCommandTheLoopOrTheProgram) {
     }
     EXPECT_EQ(route(), -1);
     EXPECT_EQ(commandKeys, std::vector<int>{'C'});
-    EXPECT_EQ(programKeys, (std::vector<int>{'q', 'c', 0x1b, 0xe0, 0}));
+    EXPECT_EQ(program.keys, (std::vector<int>{'q', 'c', 0x1b, 0xe0, 0}));
 }
 
 TEST_F(KeyRouting, AnEndingSignalReadsAsTheQuitKey) {
@@ -64,7 +67,7 @@ TEST_F(KeyRouting, AnEndingSignalReadsAsTheQuitKey) {
             platform::Console::standardInput();
             std::raise(SIGHUP);
             type("z");
-            const bool quit = route() == kQuitKey && programKeys.empty();
+            const bool quit = route() == kQuitKey && program.keys.empty();
             std::exit(quit ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");

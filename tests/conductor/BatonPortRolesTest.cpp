@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "conductor/console/BatonDialogs.h"
+#include "conductor/console/BatonPortRoles.h"
 #include "tests/support/StandardInputPipe.h"
 #include "tests/support/TestSupport.h"
 
@@ -29,19 +29,19 @@ class BatonDialogs : public ::testing::Test {
 
 TEST_F(BatonDialogs, NameTheDirectionAndTheRole) {
     struct Case {
-        int (*dialog)(const char*);
+        const BatonPortRole& role;
         const char* header;
     };
     const Case cases[] = {
-        {chooseMidiInputPort,
-         "Choose one of the following MIDI input ports for Baton communication:"},
-        {chooseMidiOutputPort,
-         "Choose one of the following MIDI output ports for Baton communication:"},
+        {batonInputRole, "Choose one of the following MIDI input ports for Baton communication:"},
+        {batonOutputRole, "Choose one of the following MIDI output ports for Baton communication:"},
+        {synthOutputRole,
+         "Choose one of the following MIDI output ports for synthesizer communication:"},
     };
     for (const Case& c : cases) {
         StandardInputPipe::type("1\n");
         testing::internal::CaptureStdout();
-        EXPECT_EQ(c.dialog("for Baton communication:"), 1);
+        EXPECT_EQ(c.role.chooseDevice(), 1);
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(printed.substr(0, printed.find('\n')), c.header);
     }

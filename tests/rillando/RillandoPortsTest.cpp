@@ -5,8 +5,9 @@
 
 #include <string>
 
-#include "OutputCapture.h"
-#include "StreamDeviceSetup.h"
+#include "rillando/console/SynthInterface.h"
+#include "tests/toolkit/OutputCapture.h"
+#include "tests/toolkit/StreamDeviceSetup.h"
 #include "toolkit/MidiReceiver.h"
 #include "toolkit/MidiSender.h"
 
@@ -18,13 +19,13 @@ class RillandoPorts : public ::testing::Test {
 };
 
 TEST_F(RillandoPorts, OutputOutOfRangeEndsTheProgram) {
-    MidiSender sender;
+    MidiSender sender(kSynthPortOptions);
     EXPECT_EXIT(sender.open(4), ::testing::ExitedWithCode(1),
                 ::testing::Eq("Error: maximum device number is: 3, but you tried to access: 4\n"));
 }
 
 TEST_F(RillandoPorts, InputOutOfRangeEndsTheProgram) {
-    MidiReceiver receiver;
+    MidiReceiver receiver(kSynthPortOptions);
     EXPECT_EXIT(receiver.open(2), ::testing::ExitedWithCode(1),
                 ::testing::Eq("Error: MIDI input device 2 is out of range: 0..1\n"));
 }
@@ -32,7 +33,7 @@ TEST_F(RillandoPorts, InputOutOfRangeEndsTheProgram) {
 TEST_F(RillandoPorts, RefusedInputOpenIsReported) {
     MidiReceiver owner;
     owner.open(0);
-    MidiReceiver receiver;
+    MidiReceiver receiver(kSynthPortOptions);
     {
         OutputCapture err(STDERR_FILENO, devices.scratchFile("stderr"));
         receiver.open(0);
@@ -42,7 +43,8 @@ TEST_F(RillandoPorts, RefusedInputOpenIsReported) {
 }
 
 TEST_F(RillandoPorts, ActiveSensingIsDroppedOnArrival) {
-    expectReception(devices, {0xFE, 0x90, 60, 100}, {0x90, 60, 100}, "[90:60,100]");
+    expectReception(devices, {0xFE, 0x90, 60, 100}, {0x90, 60, 100}, "[90:60,100]",
+                    kSynthPortOptions);
 }
 
 }  // namespace
