@@ -18,4 +18,6 @@ void conductorIdle(const measure::Setup& setup, ResultTable& table);
 void conductorPlaying(const measure::Setup& setup, ResultTable& table);
 void conductorBursts(const measure::Setup& setup, ResultTable& table);
 
+void scorecConversion(const measure::Setup& setup, ResultTable& table);
+
 }  // namespace figures

@@ -28,6 +28,7 @@ const Figure kFigures[] = {
     {"playing-rillando", figures::rillandoPlaying},
     {"burst-conductor", figures::conductorBursts},
     {"burst-rillando", figures::rillandoBursts},
+    {"scorec", figures::scorecConversion},
 };
 
 bool chosen(const Figure& figure, const std::vector<std::string>& names) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
-#include "conductor/baton/BareReporting.h"
 #include "conductor/baton/BatonDisplays.h"
+#include "conductor/baton/BatonLink.h"
 #include "conductor/baton/CalibrationSearch.h"
 #include "conductor/console/MidiConfig.h"
 #include "toolkit/PeriodClock.h"
@@ -143,9 +143,9 @@ int BatonInterface::run() {
     runStartup(ports);
     BatonCommands::printCommandMenu();
     program.startProgram();
-    sendBareReporting(ports.batonPort, true);
+    BatonLink::sendBareReporting(ports.batonPort, true);
     loop.run();
-    sendBareReporting(ports.batonPort, false);
+    BatonLink::sendBareReporting(ports.batonPort, false);
     program.stopProgram();
     std::cout << std::endl;
     return shellExitStatus();
