@@ -51,8 +51,9 @@ bool isSpace(unsigned char byte) {
     return std::isspace(byte) != 0;
 }
 
-// How long from now until the millisecond counter reads the deadline, to the nanosecond: a
-// wait that ended on the counter's reading alone could be up to a millisecond late.
+// How long from now until the millisecond counter (whole milliseconds of the steady clock)
+// reads the deadline, to the nanosecond: a wait counted in whole milliseconds from now could
+// end up to a millisecond late.
 timespec timeUntil(std::int64_t deadline) {
     using namespace std::chrono;
     const auto left = milliseconds(deadline) - steady_clock::now().time_since_epoch();
