@@ -110,6 +110,14 @@ struct Gathered {
     std::array<bool, 4> dialsChosen{};
 };
 
+// False, having said so, for an empty value.
+bool given(const std::string& option, const std::string& value) {
+    if (value.empty()) {
+        std::cerr << "batonsim: " << option << " needs a value; try --help" << std::endl;
+    }
+    return !value.empty();
+}
+
 // Every option of the simulator, read through the command line every program shares.
 void addOptions(CommandLine& line, SimulatorOptions& options, Gathered& gathered) {
     for (const NumberOption& number : kNumberOptions) {
@@ -120,12 +128,15 @@ void addOptions(CommandLine& line, SimulatorOptions& options, Gathered& gathered
     for (const TextOption& text : kTextOptions) {
         line.value(text.name, "VALUE", "", [&options, &text](const std::string& value) {
             options.*(text.field) = value;
-            return true;
+            return given(text.name, value);
         });
     }
     for (const char* control : kControlOptions) {
         const std::string name = control;
         line.value(name, "VALUE", "", [&gathered, name](const std::string& value) {
+            if (!given(name, value)) {
+                return false;
+            }
             gathered.controlRules.emplace_back(name + " " + value, controlRule(name, value));
             // A dial out of range is refused with the rest of the rule.
             const int dial = name == "--dial" ? std::atoi(value.c_str()) : 0;
