@@ -46,4 +46,27 @@ bool JackServer::ready() const {
            });
 }
 
+bool JackServer::hasPort(const std::string& port) const {
+    return waitForPort(port, [](const jack_port_t*) { return true; });
+}
+
+bool JackServer::hasConnection(const std::string& port) const {
+    return waitForPort(port,
+                       [](const jack_port_t* found) { return jack_port_connected(found) > 0; });
+}
+
+bool JackServer::waitForPort(const std::string& port, bool (*test)(const jack_port_t*)) const {
+    jack_client_t* client =
+        ready() ? jack_client_open("probe", JackNoStartServer, nullptr) : nullptr;
+    if (client == nullptr) {
+        return false;
+    }
+    const bool found = waitFor([&] {
+        const jack_port_t* found = jack_port_by_name(client, port.c_str());
+        return found != nullptr && test(found);
+    });
+    jack_client_close(client);
+    return found;
+}
+
 }  // namespace testsupport
