@@ -1,12 +1,10 @@
 // conductor: a Radio Baton conducts prepared scores on a synthesizer. This file holds the
-// program's globals and the hooks through which the shell calls it.
+// program's globals and the hooks through which its console runs it.
 #include "conductor/baton/BatonLink.h"
+#include "conductor/console/BatonInterface.h"
 #include "conductor/score/ConductorCommands.h"
 #include "conductor/score/ScorePlayer.h"
-#include "shell/BatonInterface.h"
-#include "shell/BatonPorts.h"
-#include "shell/ProgramClock.h"
-#include "shell/ProgramHooks.h"
+#include "shell/ShellProgram.h"
 #include "toolkit/MidiHistoryPort.h"
 #include "toolkit/MidiSender.h"
 #include "toolkit/PeriodClock.h"
@@ -22,30 +20,26 @@ int currentTime = 0;
 ScorePlayer scorePlayer(synthOut, batonPort, batonPort.readings, currentTime);
 ConductorCommands conductorCommands(scorePlayer, batonPort, platform::Console::standardInput());
 
-void describeProgram() {
-    conductorCommands.printConductorCommands();
-}
+namespace {
 
-void startProgram() {
-    scorePlayer.nextScore();
-}
+class Conductor : public ShellProgram {
+  public:
+    Conductor() : ShellProgram(::programClock, ::currentTime) {}
 
-void runProgramPass() {
-    scorePlayer.playbackStep();
-}
+    void describeProgram() override { conductorCommands.printConductorCommands(); }
+    void startProgram() override { scorePlayer.nextScore(); }
+    void runProgramPass() override { scorePlayer.playbackStep(); }
+    void handleProgramKey(int key) override { conductorCommands.handleConductorKey(key); }
+    void stopProgram() override {}
+};
 
-void handleProgramKey(int key) {
-    conductorCommands.handleConductorKey(key);
-}
-
-void stopProgram() {}
-
-void silenceAll() {
-    scorePlayer.silenceAll();
-}
+}  // namespace
 
 int main() {
-    // The baton's switches silence the synthesizer and move on to the next score.
+    // The baton's switches, like the S key, silence the synthesizer; they also move on to the
+    // next score.
+    const auto silenceAll = [] { scorePlayer.silenceAll(); };
     batonPort.bindConductor(silenceAll, [] { scorePlayer.nextScore(); });
-    return runBatonInterface();
+    Conductor conductor;
+    return BatonInterface({batonPort, synthOut, otherComputerPort}, conductor, silenceAll).run();
 }

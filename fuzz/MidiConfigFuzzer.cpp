@@ -4,23 +4,19 @@
 #include <cstdint>
 
 #include "conductor/baton/BatonLink.h"
+#include "conductor/console/MidiConfig.h"
 #include "fuzz/FuzzWorkspace.h"
-#include "shell/BatonPorts.h"
-#include "shell/MidiConfig.h"
 #include "toolkit/MidiHistoryPort.h"
 #include "toolkit/MidiSender.h"
 
-// The ports the configuration assigns, as the program holds them.
-BatonLink batonPort;
-MidiSender synthOut;
-MidiHistoryPort otherComputerPort;
-
-void silenceAll() {}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static FuzzWorkspace workspace(2, 3);
+    // The ports the configuration assigns, living as long as the program's do.
+    static BatonLink batonPort;
+    static MidiSender synthOut;
+    static MidiHistoryPort otherComputerPort;
     workspace.writeFile("midi.def", data, size);
     const FuzzWorkspace::Visit visit(workspace);
-    readMidiConfig();
+    readMidiConfig({batonPort, synthOut, otherComputerPort});
     return 0;
 }

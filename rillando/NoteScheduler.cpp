@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-NoteScheduler::NoteScheduler(MidiSender& synth, const int& currentTime, int capacity)
-    : synth(synth), currentTime(currentTime), pad(capacity), active(capacity, &emptyRecord) {}
+NoteScheduler::NoteScheduler(const int& currentTime, int capacity)
+    : currentTime(currentTime), pad(capacity), active(capacity, &emptyRecord) {}
 
 ScheduledNote* NoteScheduler::add(const ScheduledNote& note) {
     const int index = firstFreeEntry();
@@ -30,24 +30,24 @@ int NoteScheduler::firstFreeEntry() const {
     return static_cast<int>(found - active.begin());
 }
 
-void NoteScheduler::tick() {
+void NoteScheduler::tick(MidiSender& synth) {
     if (currentTime > nextDueTime) {
-        processActiveList();
+        processActiveList(synth);
         nextDueTime = currentTime + tickPeriod;
     }
 }
 
-void NoteScheduler::processActiveList() {
+void NoteScheduler::processActiveList(MidiSender& synth) {
     // A handler may add events, and so lengthen the list, while the pass runs.
     for (int index = 0; index < activeCount; ++index) {
-        processEntry(index);
+        processEntry(index, synth);
     }
     if (activeCount > 0 && active[activeCount - 1]->getState() == ScheduledNote::Free) {
         --activeCount;
     }
 }
 
-void NoteScheduler::processEntry(int index) {
+void NoteScheduler::processEntry(int index, MidiSender& synth) {
     ScheduledNote& note = *active[index];
     switch (note.getState()) {
         case ScheduledNote::FunctionEvent:

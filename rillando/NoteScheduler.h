@@ -14,15 +14,15 @@ class NoteScheduler {
   public:
     static constexpr int kDefaultCapacity = 2000;
 
-    // Neither reference is used before the first add or tick.
-    NoteScheduler(MidiSender& synth, const int& currentTime, int capacity = kDefaultCapacity);
+    explicit NoteScheduler(const int& currentTime, int capacity = kDefaultCapacity);
     NoteScheduler(const NoteScheduler&) = delete;
     NoteScheduler& operator=(const NoteScheduler&) = delete;
 
     void setTickPeriod(int milliseconds) { tickPeriod = milliseconds; }
     // Stores a copy of the record; the pointer stays valid while the record is in use.
     ScheduledNote* add(const ScheduledNote& note);
-    void tick();
+    // Fires what is due and ends what has run out, on the port given.
+    void tick(MidiSender& synth);
 
     // The number of leading list entries a tick examines: a high-water mark that drops by at
     // most one per tick, not a count of busy entries.
@@ -31,10 +31,9 @@ class NoteScheduler {
 
   private:
     int firstFreeEntry() const;
-    void processActiveList();
-    void processEntry(int index);
+    void processActiveList(MidiSender& synth);
+    void processEntry(int index, MidiSender& synth);
 
-    MidiSender& synth;
     const int& currentTime;
     Scratchpad pad;
     // Empty list entries refer to it; it stays Free, so they count as free.

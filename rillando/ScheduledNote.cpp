@@ -33,7 +33,7 @@ void ScheduledNote::silence(MidiSender& synth) {
 void ScheduledNote::fire(MidiSender& synth) {
     if (state == FunctionEvent) {
         if (handler != nullptr) {
-            handler(handlerTarget, *this);
+            handler(handlerTarget, *this, synth);
         }
         return;
     }

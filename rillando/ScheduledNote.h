@@ -8,8 +8,9 @@ class MidiSender;
 // value, copied whole into the scheduler; the MIDI it sends goes to the port it is given.
 class ScheduledNote {
   public:
-    // Called with the target given to setHandler and the scheduler's stored copy of the event.
-    using Handler = void (*)(void* target, ScheduledNote& event);
+    // Called with the target given to setHandler, the scheduler's stored copy of the event and
+    // the port the event fired on.
+    using Handler = void (*)(void* target, ScheduledNote& event, MidiSender& synth);
 
     static constexpr std::int8_t Free = 0;
     static constexpr std::int8_t Sounding = 1;

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <iostream>
 
-#include "shell/BoxPrinter.h"
 #include "toolkit/MidiHistoryPort.h"
 
 namespace {
@@ -15,14 +14,14 @@ constexpr int kNoteOn = 0x90;
 
 }  // namespace
 
-SweepGenerator::SweepGenerator(MidiHistoryPort& synthPort, const int& currentTime)
-    : synthPort(synthPort), currentTime(currentTime), scheduler(synthPort, currentTime) {
+SweepGenerator::SweepGenerator(const int& currentTime)
+    : currentTime(currentTime), scheduler(currentTime) {
     sweepTemplate.reset(kChannel);
     stepNote.reset(kChannel);
 }
 
-void SweepGenerator::pollInput() {
-    scheduler.tick();
+void SweepGenerator::pollInput(MidiHistoryPort& synthPort) {
+    scheduler.tick(synthPort);
     while (synthPort.getNoteOnCount() > 0) {
         const TimedMessage message = synthPort.extractNoteOn();
         if (message.data2 != 0) {
@@ -31,7 +30,7 @@ void SweepGenerator::pollInput() {
     }
 }
 
-void SweepGenerator::handleKey(int character) {
+void SweepGenerator::handleKey(int character, MidiHistoryPort& synthPort) {
     if (character >= '0' && character <= '9') {
         octave = character - '0';
         return;
@@ -53,7 +52,7 @@ void SweepGenerator::handleKey(int character) {
             reverseDirection();
             break;
         default:
-            keyboardNote(character);
+            keyboardNote(character, synthPort);
             break;
     }
 }
@@ -85,14 +84,14 @@ void SweepGenerator::startSweep(const TimedMessage& message) {
               << "\tRate = " << rate << std::endl;
 }
 
-void SweepGenerator::sweepStepHandler(void* generator, ScheduledNote& sweep) {
-    static_cast<SweepGenerator*>(generator)->sweepStep(sweep);
+void SweepGenerator::sweepStepHandler(void* generator, ScheduledNote& sweep, MidiSender& synth) {
+    static_cast<SweepGenerator*>(generator)->sweepStep(sweep, synth);
 }
 
-void SweepGenerator::sweepStep(ScheduledNote& sweep) {
+void SweepGenerator::sweepStep(ScheduledNote& sweep, MidiSender& synth) {
     const int period = sweep.getEndTime();
     stepNote.setSpan(currentTime, period);
-    stepNote.retrigger(synthPort, sweep.getKey(), sweep.getVelocity(), sweep.getChannel());
+    stepNote.retrigger(synth, sweep.getKey(), sweep.getVelocity(), sweep.getChannel());
     // Computed in full width: a key near 127 plus a step does not fit the record's key.
     const int nextKey = sweep.getKey() + step * direction;
     sweep.setKey(nextKey);
@@ -101,18 +100,18 @@ void SweepGenerator::sweepStep(ScheduledNote& sweep) {
     // The scheduler only grows by appending slots, so the sweep record stays valid across it.
     scheduler.add(stepNote);
     if (nextKey > kHighestKey || nextKey < kLowestKey) {
-        sweep.silence(synthPort);
+        sweep.silence(synth);
     }
 }
 
-void SweepGenerator::keyboardNote(int character) {
-    playKeyboardKey(lastKeyboardKey, 0);
+void SweepGenerator::keyboardNote(int character, MidiHistoryPort& synthPort) {
+    playKeyboardKey(lastKeyboardKey, 0, synthPort);
     const int offset = noteKeyOffset(character);
     if (offset < 0) {
         return;
     }
     lastKeyboardKey = std::clamp(octave * 12 + offset, 0, 127);
-    playKeyboardKey(lastKeyboardKey, std::rand() % 47 + 80);
+    playKeyboardKey(lastKeyboardKey, std::rand() % 47 + 80, synthPort);
 }
 
 int SweepGenerator::noteKeyOffset(int character) {
@@ -123,27 +122,11 @@ int SweepGenerator::noteKeyOffset(int character) {
 
 // Sounds the key at once and feeds it to the port's input queue, so that the next pass treats it
 // as a key struck on the synthesizer.
-void SweepGenerator::playKeyboardKey(int key, int velocity) {
+void SweepGenerator::playKeyboardKey(int key, int velocity, MidiHistoryPort& synthPort) {
     synthPort.noteOn(kChannel, key, velocity);
     TimedMessage message{};
     message.status = kNoteOn;
     message.data1 = static_cast<std::uint8_t>(key);
     message.data2 = static_cast<std::uint8_t>(velocity);
     synthPort.insert(message);
-}
-
-void SweepGenerator::printDescription() const {
-    printBoxTop();
-    printBoxLine("   Rillando -- by the Kovex developers -- 5 Feb 1998");
-    printBoxLine("");
-    printBoxLine("  Description: Creates a sweep of notes whenever a keyboard key is pressed.");
-    printBoxLine("    Computer keyboard keys are assigned random attack velocities.");
-    printBoxSeparator();
-    printBoxLine("  User commands:");
-    printBoxLine("     \"-\" = decrease step   \"=\" = increase step   \"\\\" = change direction");
-    printBoxLine("     \"[\" = increase rate   \"]\" = decrease rate ");
-    printBoxLine("      \"0\"-\"9\" = octave number of computer keyboard notes");
-    printBoxLine("      Notes:           s   d      g    h   j   ");
-    printBoxLine("                     z   x   c   v   b   n   m  ");
-    printBoxBottom();
 }

@@ -5,26 +5,25 @@
 #include "toolkit/TimedMessage.h"
 
 class MidiHistoryPort;
+class MidiSender;
 
 // Answers every struck key, on the synthesizer or on the computer keyboard, with a sweep: a run
 // of notes from that key, `step` semitones apart in `direction`, one every `rate` milliseconds,
 // until the next key would leave 21 to 96. Each sweep is one function event of the scheduler.
 class SweepGenerator {
   public:
-    // Neither reference is used before the first call, so the generator may be built before the
-    // port and the clock it is given.
-    SweepGenerator(MidiHistoryPort& synthPort, const int& currentTime);
+    // The port it plays on is given to each call, so the generator may be built before it.
+    explicit SweepGenerator(const int& currentTime);
     SweepGenerator(const SweepGenerator&) = delete;
     SweepGenerator& operator=(const SweepGenerator&) = delete;
 
     // Once per main-loop pass, after the port has sorted its input and the time is refreshed.
-    void pollInput();
+    void pollInput(MidiHistoryPort& synthPort);
     // Every computer key that is not a shell command.
-    void handleKey(int character);
+    void handleKey(int character, MidiHistoryPort& synthPort);
     void startSweep(const TimedMessage& message);
-    void sweepStep(ScheduledNote& sweep);
-    void keyboardNote(int character);
-    void printDescription() const;
+    void sweepStep(ScheduledNote& sweep, MidiSender& synth);
+    void keyboardNote(int character, MidiHistoryPort& synthPort);
 
     NoteScheduler& getScheduler() { return scheduler; }
 
@@ -32,14 +31,13 @@ class SweepGenerator {
     static constexpr int kLowestKey = 21;
     static constexpr int kHighestKey = 96;
 
-    static void sweepStepHandler(void* generator, ScheduledNote& sweep);
+    static void sweepStepHandler(void* generator, ScheduledNote& sweep, MidiSender& synth);
     static int noteKeyOffset(int character);
     void changeStep(int change);
     void changeRate(int change);
     void reverseDirection();
-    void playKeyboardKey(int key, int velocity);
+    void playKeyboardKey(int key, int velocity, MidiHistoryPort& synthPort);
 
-    MidiHistoryPort& synthPort;
     const int& currentTime;
     NoteScheduler scheduler;
     int octave = 4;

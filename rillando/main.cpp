@@ -1,37 +1,35 @@
 // rillando: every key struck on the synthesizer or on the computer keyboard sweeps across the
-// keys. This file holds the program's globals and the hooks through which the shell calls it.
+// keys. This file holds the program's globals and the hooks through which its console runs it.
 #include "rillando/SweepGenerator.h"
-#include "shell/ProgramClock.h"
-#include "shell/ProgramHooks.h"
-#include "shell/SynthInterface.h"
+#include "rillando/console/SynthInterface.h"
+#include "shell/ShellProgram.h"
 #include "toolkit/MidiHistoryPort.h"
 #include "toolkit/PeriodClock.h"
 
-// Built in this order before main runs, destroyed in the reverse order after it returns: the
-// clock, then the port, which resets and closes its devices, then the sweeps.
-SweepGenerator sweepGenerator(synthPort, currentTime);
-MidiHistoryPort synthPort;
-PeriodClock programClock;
 int currentTime = 0;
+// Built in this order before main runs, destroyed in the reverse order after it returns: the
+// clock, then the port, which resets and closes its devices, then the sweeps, which are given
+// the port at every call.
+SweepGenerator sweepGenerator(currentTime);
+MidiHistoryPort synthPort(kSynthPortOptions);
+PeriodClock programClock;
 
-void describeProgram() {
-    sweepGenerator.printDescription();
-}
+namespace {
 
-void startProgram() {
-    sweepGenerator.getScheduler().setTickPeriod(10);
-}
+class Rillando : public ShellProgram {
+  public:
+    Rillando() : ShellProgram(::programClock, ::currentTime) {}
 
-void runProgramPass() {
-    sweepGenerator.pollInput();
-}
+    void describeProgram() override { printDescription(); }
+    void startProgram() override { sweepGenerator.getScheduler().setTickPeriod(10); }
+    void runProgramPass() override { sweepGenerator.pollInput(synthPort); }
+    void handleProgramKey(int key) override { sweepGenerator.handleKey(key, synthPort); }
+    void stopProgram() override {}
+};
 
-void handleProgramKey(int key) {
-    sweepGenerator.handleKey(key);
-}
-
-void stopProgram() {}
+}  // namespace
 
 int main() {
-    return runSynthInterface();
+    Rillando rillando;
+    return SynthInterface(synthPort, rillando).run();
 }

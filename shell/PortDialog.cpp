@@ -4,7 +4,7 @@
 #include <iostream>
 #include <utility>
 
-#include "shell/ShellExit.h"
+#include "shell/KeyRouting.h"
 #include "toolkit/platform/MidiPlatform.h"
 
 namespace {

@@ -6,7 +6,7 @@ constexpr int kControllerHistory = 10;
 
 }  // namespace
 
-MidiHistoryPort::MidiHistoryPort() {
+MidiHistoryPort::MidiHistoryPort(const PortOptions& options) : MidiInOut(options) {
     noteOns.setSize(kQueueCapacity);
     for (auto& channel : controllers) {
         for (RingBuffer<std::uint8_t>& ring : channel) {

@@ -8,7 +8,7 @@
 // values of every controller on every channel.
 class MidiHistoryPort : public MidiInOut {
   public:
-    MidiHistoryPort();
+    explicit MidiHistoryPort(const PortOptions& options = {});
 
     void poll();
     void process(const TimedMessage& message);

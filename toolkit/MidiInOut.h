@@ -7,6 +7,9 @@
 // used straight from the MidiSender half; the named forwarders resolve what both halves offer.
 class MidiInOut : public MidiSender, public MidiReceiver {
   public:
+    explicit MidiInOut(const PortOptions& options = {})
+        : MidiSender(options), MidiReceiver(options) {}
+
     int getInputPort() const { return MidiReceiver::getPort(); }
     int getInputTrace() const { return MidiReceiver::getTrace(); }
     int getOutputPort() const { return MidiSender::getPort(); }

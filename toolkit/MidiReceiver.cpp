@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "toolkit/PortVariant.h"
 #include "toolkit/TraceItem.h"
 #include "toolkit/platform/ConsoleOutput.h"
 
@@ -17,7 +16,8 @@ constexpr TimedMessage kNoMessage{0, 0, 0, 0, 0};
 
 }  // namespace
 
-MidiReceiver::MidiReceiver() : mutex(platform::QueueMutex::shared()) {
+MidiReceiver::MidiReceiver(const PortOptions& options)
+    : options(options), mutex(platform::QueueMutex::shared()) {
     queue.setSize(kQueueCapacity);
 }
 
@@ -42,7 +42,7 @@ void MidiReceiver::open(int device) {
     if (device < 0 || device >= count) {
         std::cerr << "Error: MIDI input device " << device << " is out of range: 0.." << count - 1
                   << std::endl;
-        if (portVariant.exitOnBadDevice) {
+        if (options.exitOnBadDevice) {
             std::exit(1);
         }
         reportOpenFailure(device);
@@ -57,7 +57,7 @@ void MidiReceiver::open(int device) {
 }
 
 void MidiReceiver::reportOpenFailure(int device) {
-    std::cerr << portVariant.inputOpenFailure << device << std::endl;
+    std::cerr << options.inputOpenFailure << device << std::endl;
 }
 
 int MidiReceiver::start() {
@@ -70,7 +70,7 @@ int MidiReceiver::stop() {
 
 template <typename Operation>
 void MidiReceiver::withQueue(Operation operation) {
-    if (!mutex.wait()) {
+    if (!mutex.wait(options.queueWaitMs)) {
         std::cerr << "Error waiting for mutex in MIDI input" << std::endl;
         return;
     }
@@ -111,7 +111,7 @@ void MidiReceiver::driverCallback(void* instance, std::uint32_t message, std::ui
 }
 
 void MidiReceiver::receive(const TimedMessage& message) {
-    if (portVariant.dropActiveSensing && message.status == kActiveSensing) {
+    if (options.dropActiveSensing && message.status == kActiveSensing) {
         return;
     }
     insert(message);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "toolkit/PortOptions.h"
 #include "toolkit/RingBuffer.h"
 #include "toolkit/TimedMessage.h"
 #include "toolkit/platform/MidiPlatform.h"
@@ -14,7 +15,7 @@ class MidiReceiver {
   public:
     static constexpr int kQueueCapacity = 1024;
 
-    MidiReceiver();
+    explicit MidiReceiver(const PortOptions& options = {});
     ~MidiReceiver();
     MidiReceiver(const MidiReceiver&) = delete;
     MidiReceiver& operator=(const MidiReceiver&) = delete;
@@ -48,6 +49,7 @@ class MidiReceiver {
     template <typename Operation>
     void withQueue(Operation operation);
 
+    const PortOptions options;
     RingBuffer<TimedMessage> queue;
     platform::QueueMutex& mutex;
     platform::MidiInHandle handle = nullptr;

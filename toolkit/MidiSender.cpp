@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "toolkit/PortVariant.h"
 #include "toolkit/TraceItem.h"
 
 namespace {
@@ -43,7 +42,7 @@ int MidiSender::open(int device) {
     if (device < platform::kMidiMapper || device >= count) {
         std::cerr << "Error: maximum device number is: " << count - 1
                   << ", but you tried to access: " << device << std::endl;
-        if (portVariant.exitOnBadDevice) {
+        if (options.exitOnBadDevice) {
             std::exit(1);
         }
         return platform::kBadDeviceId;

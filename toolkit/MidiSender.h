@@ -1,11 +1,12 @@
 #pragma once
 
+#include "toolkit/PortOptions.h"
 #include "toolkit/platform/MidiPlatform.h"
 
 // MIDI output port over one device. Channels are 0 to 15 and are reduced with AND 0x0F.
 class MidiSender {
   public:
-    MidiSender() = default;
+    explicit MidiSender(const PortOptions& options = {}) : options(options) {}
     ~MidiSender();
     MidiSender(const MidiSender&) = delete;
     MidiSender& operator=(const MidiSender&) = delete;
@@ -26,6 +27,7 @@ class MidiSender {
   private:
     void close();
 
+    const PortOptions options;
     platform::MidiOutHandle handle = nullptr;
     int port = -2;
     int trace = 0;

@@ -1,7 +1,7 @@
 #include "conductor/baton/NoiseMeasurement.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 #include "conductor/baton/BatonLink.h"
 
@@ -21,7 +21,7 @@ void restart(NoiseMeasurement& noise) {
 void takeSample(BatonLink& link, NoiseMeasurement& noise) {
     const std::int32_t value = link.bufValue(noise.index);
     if (value == -1) {
-        std::printf("buf error,ii= %d \n", noise.index);
+        std::cout << "buf error,ii= " << noise.index << " \n";
     } else if (value >= 0 && value < kUsableLimit) {
         noise.samples[noise.frame][noise.index] = value;
     }
@@ -30,7 +30,7 @@ void takeSample(BatonLink& link, NoiseMeasurement& noise) {
 // Frame 0 is left out: its first sample answers a request that an earlier run may have made.
 void printDeviations(NoiseMeasurement& noise) {
     constexpr int kCounted = NoiseMeasurement::kFrames - 1;
-    std::printf("buffnoise= ");
+    std::cout << "buffnoise= ";
     for (int j = 0; j < NoiseMeasurement::kRegisters; ++j) {
         std::int32_t sum = 0;
         for (int f = 1; f < NoiseMeasurement::kFrames; ++f) {
@@ -42,10 +42,9 @@ void printDeviations(NoiseMeasurement& noise) {
             spread += std::abs(noise.samples[f][j] - noise.means[j]);
         }
         noise.deviations[j] = spread / kCounted;
-        std::printf("%d ", noise.deviations[j]);
+        std::cout << noise.deviations[j] << ' ';
     }
-    std::printf("\n");
-    std::fflush(stdout);
+    std::cout << std::endl;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/KeyRouting.h"
+
 class MidiSender;
 class ScorePlayer;
 
@@ -12,6 +14,8 @@ class Console;
 class ConductorCommands {
   public:
     ConductorCommands(ScorePlayer& player, MidiSender& batonOut, platform::Console& console);
+    ConductorCommands(const ConductorCommands&) = delete;
+    ConductorCommands& operator=(const ConductorCommands&) = delete;
 
     void handleConductorKey(int key);
     void printConductorCommands();
@@ -27,4 +31,5 @@ class ConductorCommands {
     ScorePlayer& player;
     MidiSender& batonOut;
     platform::Console& console;
+    const KeyCommands commands;
 };

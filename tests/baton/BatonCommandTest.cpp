@@ -114,6 +114,7 @@ TEST_F(BatonCommandTest, SendActionZeroRunsTheAliveTest) {
 }
 
 struct QueuedCase {
+    const char* name;
     std::vector<batontest::Message> queued;
     int alive;
 };
@@ -132,12 +133,14 @@ TEST_P(AliveAnswerTest, FindsTheAnswerAnywhereInTheQueueAndLeavesItThere) {
     EXPECT_EQ(link.getCount(), static_cast<int>(GetParam().queued.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Queues, AliveAnswerTest,
-                         ::testing::Values(QueuedCase{{{160, 14, 0}}, 1},
-                                           QueuedCase{{{160, 14, 0}, {160, 8, 1}, {160, 9, 2}}, 1},
-                                           QueuedCase{{{160, 8, 1}, {160, 14, 0}, {160, 9, 2}}, 1},
-                                           QueuedCase{{{160, 14, 4}}, 0},
-                                           QueuedCase{{{161, 14, 0}, {160, 13, 0}}, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Queues, AliveAnswerTest,
+    ::testing::Values(QueuedCase{"AnswerAlone", {{160, 14, 0}}, 1},
+                      QueuedCase{"AnswerFirst", {{160, 14, 0}, {160, 8, 1}, {160, 9, 2}}, 1},
+                      QueuedCase{"AnswerAmongReports", {{160, 8, 1}, {160, 14, 0}, {160, 9, 2}}, 1},
+                      QueuedCase{"OtherAction", {{160, 14, 4}}, 0},
+                      QueuedCase{"NearMisses", {{161, 14, 0}, {160, 13, 0}}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BatonCommandTest, StartCalibrationWriteStopsReportingAndAsksForTheDump) {
     link.positionReportingOn();

@@ -153,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(Codes, SwitchTest,
                          ::testing::Values(SwitchCase{0, 1, 0}, SwitchCase{1, 0, 1},
                                            SwitchCase{2, 0, 0}, SwitchCase{3, 1, 0},
                                            SwitchCase{4, 0, 0}, SwitchCase{5, 0, 1},
-                                           SwitchCase{6, 0, 0}));
+                                           SwitchCase{6, 0, 0}),
+                         [](const auto& info) { return "Code" + std::to_string(info.param.code); });
 
 TEST(BatonDecoder, SwitchWithNothingBoundOnlyRecordsItsTime) {
     BatonLink link;
@@ -163,6 +164,7 @@ TEST(BatonDecoder, SwitchWithNothingBoundOnlyRecordsItsTime) {
 }
 
 struct ErrorLineCase {
+    const char* name;
     Message message;
     bool errorPrint;
     const char* expected;
@@ -183,12 +185,19 @@ TEST_P(UnrecognizedReportTest, PrintsTheLineOnlyWhenAsked) {
 INSTANTIATE_TEST_SUITE_P(
     Reports, UnrecognizedReportTest,
     ::testing::Values(
-        ErrorLineCase{
-            {160, 19, 5}, true, "Baton command not recognized: 0xa0, param1 = 19, param2 = 5\n"},
-        ErrorLineCase{
-            {160, 0, 127}, true, "Baton command not recognized: 0xa0, param1 = 0, param2 = 127\n"},
-        ErrorLineCase{{160, 19, 5}, false, ""}, ErrorLineCase{{160, 14, 0}, true, ""},
-        ErrorLineCase{{0xA9, 1, 2}, true, ""}, ErrorLineCase{{0x90, 60, 100}, true, ""}));
+        ErrorLineCase{"UnknownKind",
+                      {160, 19, 5},
+                      true,
+                      "Baton command not recognized: 0xa0, param1 = 19, param2 = 5\n"},
+        ErrorLineCase{"KindZero",
+                      {160, 0, 127},
+                      true,
+                      "Baton command not recognized: 0xa0, param1 = 0, param2 = 127\n"},
+        ErrorLineCase{"NotAsked", {160, 19, 5}, false, ""},
+        ErrorLineCase{"AliveAnswer", {160, 14, 0}, true, ""},
+        ErrorLineCase{"UnusedStatus", {0xA9, 1, 2}, true, ""},
+        ErrorLineCase{"NoteOn", {0x90, 60, 100}, true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BatonDecoder, ErrorLineLeavesTheStreamInDecimal) {
     BatonLink link;
@@ -251,6 +260,7 @@ TEST(BatonDecoder, BufValueOutsideTheRegistersSaysSo) {
 }
 
 struct SequenceCase {
+    const char* name;
     std::vector<int> numbers;
     int gaps;
 };
@@ -268,10 +278,12 @@ TEST_P(SequenceTest, CountsGaps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, SequenceTest,
-                         ::testing::Values(SequenceCase{{5, 6, 7}, 1},  // a fresh link last saw 0
-                                           SequenceCase{{1, 2, 3}, 0}, SequenceCase{{1, 3}, 1},
-                                           SequenceCase{{1, 2, 0, 1}, 0},
-                                           SequenceCase{{7, 0, 0}, 1}));
+                         ::testing::Values(SequenceCase{"FreshLinkLastSawZero", {5, 6, 7}, 1},
+                                           SequenceCase{"InOrder", {1, 2, 3}, 0},
+                                           SequenceCase{"OneMissed", {1, 3}, 1},
+                                           SequenceCase{"ZeroRestartsTheCount", {1, 2, 0, 1}, 0},
+                                           SequenceCase{"ZeroIsNeverAGap", {7, 0, 0}, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BatonDecoder, SecondSequenceStatusCountsToo) {
     BatonLink link;

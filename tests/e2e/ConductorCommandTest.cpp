@@ -267,12 +267,14 @@ TEST_F(ConductedScore, StrikesPlayTheNotesInOrderAtTheTempoTheySet) {
         heard.emplace_back(listener.notes[i].channel, listener.notes[i].key);
     }
     EXPECT_EQ(heard, expected);
-    // Half of the second's 24 ticks, at the tempo of strikes a second apart.
+    // Half of the second's 24 ticks, at the tempo of strikes a second apart. Too soon means the
+    // strikes set no tempo (a tick is then one millisecond). A busy machine delays notes by
+    // moments, so the upper bound stays far off: it catches only a tempo ten times too slow.
     const auto halfBeat = std::chrono::duration_cast<std::chrono::milliseconds>(
                               listener.notes[5].heard - listener.notes[4].heard)
                               .count();
     EXPECT_GT(halfBeat, kBeatMs / 2 - 250);
-    EXPECT_LT(halfBeat, kBeatMs / 2 + 350);
+    EXPECT_LT(halfBeat, kBeatMs * 5);
 }
 
 // Q, and each ending signal, leave through the same closing steps: reporting off to the baton

@@ -57,6 +57,9 @@ TEST_P(ConductorDialogSignal, EndsTheProgramAndRestoresTheTerminal) {
     expectTerminalRestored();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, ConductorDialogSignal, ::testing::Values(SIGINT, SIGTERM));
+INSTANTIATE_TEST_SUITE_P(Signals, ConductorDialogSignal, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) {
+                             return std::string(info.param == SIGINT ? "Interrupt" : "Terminate");
+                         });
 
 }  // namespace

@@ -71,6 +71,7 @@ TEST(RecurrenceUsage, NamesTheProgramAsInvokedAndFails) {
 }
 
 struct SequenceCase {
+    const char* name;
     std::vector<std::string> args;
     std::string expected;
 };
@@ -92,12 +93,16 @@ TEST_P(RecurrenceSequence, PrintsTheValuesByteForByte) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecurrenceSequence,
     ::testing::Values(
-        SequenceCase{{"4"}, "1.99\n1.99\n0.99\n-0.00497487\n0.00505012\n"},
-        SequenceCase{{"0"}, "1.99\n"}, SequenceCase{{"-3"}, "1.99\n"},
-        SequenceCase{{"2", "3"}, "1.99\n3\n3.01508\n"}, SequenceCase{{"1", "2", "0.5"}, "0.5\n2\n"},
+        SequenceCase{"FourRepetitions", {"4"}, "1.99\n1.99\n0.99\n-0.00497487\n0.00505012\n"},
+        SequenceCase{"NoRepetitions", {"0"}, "1.99\n"},
+        SequenceCase{"NegativeRepetitions", {"-3"}, "1.99\n"},
+        SequenceCase{"FirstValueGiven", {"2", "3"}, "1.99\n3\n3.01508\n"},
+        SequenceCase{"BothValuesGiven", {"1", "2", "0.5"}, "0.5\n2\n"},
         // Unusable text converts to 0; the count stops at its first unusable character.
-        SequenceCase{{"many"}, "1.99\n"}, SequenceCase{{" +2x", "seed", "1"}, "1\n0\n-0\n"},
-        SequenceCase{{"1", "2", "0.5", "ignored"}, "0.5\n2\n"}));
+        SequenceCase{"WordForTheCount", {"many"}, "1.99\n"},
+        SequenceCase{"UnusableText", {" +2x", "seed", "1"}, "1\n0\n-0\n"},
+        SequenceCase{"ExtraArgumentIgnored", {"1", "2", "0.5", "ignored"}, "0.5\n2\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecurrenceDivision, ByZeroCarriesInfinityAndNanThrough) {
     // x[-1] = 0 makes x[1] infinite; inf * (inf - 1) / inf is then not a number.

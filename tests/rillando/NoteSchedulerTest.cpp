@@ -16,7 +16,7 @@ struct Handler {
     int calls = 0;
     std::function<void(ScheduledNote&)> action;
 
-    static void handle(void* target, ScheduledNote& event) {
+    static void handle(void* target, ScheduledNote& event, MidiSender&) {
         Handler& handler = *static_cast<Handler*>(target);
         ++handler.calls;
         if (handler.action) {
@@ -47,12 +47,12 @@ class NoteSchedulerTest : public ::testing::Test {
   protected:
     void tickAt(int time) {
         now = time;
-        scheduler.tick();
+        scheduler.tick(synth.port);
     }
 
     SynthFile synth;
     int now = 0;
-    NoteScheduler scheduler{synth.port, now};
+    NoteScheduler scheduler{now};
     Handler idle;
 };
 

@@ -89,7 +89,7 @@ struct Calls {
     std::vector<ScheduledNote*> events;
     void* target = nullptr;
 
-    static void record(void* target, ScheduledNote& event) {
+    static void record(void* target, ScheduledNote& event, MidiSender&) {
         Calls& calls = *static_cast<Calls*>(target);
         calls.events.push_back(&event);
         calls.target = target;

@@ -31,7 +31,7 @@ struct SweepRig {
 
     void press(const std::string& keys) {
         for (char key : keys) {
-            sweeps.handleKey(key);
+            sweeps.handleKey(key, synth.port);
         }
         collect();
     }
@@ -50,7 +50,7 @@ struct SweepRig {
         while (now < time) {
             synth.port.poll();
             ++now;
-            sweeps.pollInput();
+            sweeps.pollInput(synth.port);
             collect();
         }
     }
@@ -98,7 +98,7 @@ struct SweepRig {
 
     SynthFile synth;
     int now = 0;
-    SweepGenerator sweeps{synth.port, now};
+    SweepGenerator sweeps{now};
     std::vector<Played> played;
 };
 
@@ -254,26 +254,6 @@ TEST(SweepGeneratorTest, AnyOtherKeyStillEndsTheLastKeyboardNote) {
     ASSERT_EQ(rig.played.size(), 1u);
     EXPECT_EQ(rig.played[0].key, 52);
     EXPECT_EQ(rig.played[0].velocity, 0);
-}
-
-TEST(SweepGeneratorTest, DescriptionFillsItsBoxExactly) {
-    SweepRig rig;
-    rig.sweeps.printDescription();
-    std::istringstream lines(rig.printed());
-    std::vector<std::string> box;
-    for (std::string line; std::getline(lines, line);) {
-        box.push_back(line);
-    }
-    ASSERT_EQ(box.size(), 13u);
-    EXPECT_EQ(box[1].rfind("\u2551   Rillando -- by ", 0), 0u);
-    for (const std::string& line : box) {
-        // Counted in characters: UTF-8 continuation bytes do not start one.
-        int characters = 0;
-        for (unsigned char byte : line) {
-            characters += (byte & 0xC0) != 0x80;
-        }
-        EXPECT_EQ(characters, 79) << line;
-    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <random>
 #include <string>
+#include <vector>
 
 #include "conductor/score/ScoreEvent.h"
+#include "tests/e2e/MidiMessages.h"
 #include "tests/score/ScoreFixture.h"
 
 namespace {
@@ -84,10 +86,19 @@ TEST_F(NextScoreTest, EmptyScoresStopAfterEachNumberedFileEndedOnce) {
 }
 
 // Whatever the bytes, playback runs through them without reading or writing out of bounds
-// and without hanging; strikes come now and then as they would from a performer.
+// and without hanging; strikes come now and then as they would from a performer. Whatever it
+// sounded, the reset that every closing of the port makes leaves no note on.
 class MalformedScoreTest : public ScoreFixture {
   protected:
     void playThrough(const Bytes& score) {
+        runThrough(score);
+        // Opening the port again closes it first, which resets it.
+        ASSERT_EQ(synthOut.open(0), 0);
+        EXPECT_TRUE(e2e::soundingNotes(e2e::messagesOf(takeSynthBytes())).empty());
+    }
+
+  private:
+    void runThrough(const Bytes& score) {
         writeScore("fuzz.p", score);
         ASSERT_TRUE(player.openScore("fuzz"));
         testing::internal::CaptureStdout();
@@ -107,12 +118,36 @@ class MalformedScoreTest : public ScoreFixture {
     }
 };
 
+Bytes randomBytes(std::mt19937& random, std::size_t count) {
+    Bytes bytes(count);
+    for (std::uint8_t& byte : bytes) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    return bytes;
+}
+
 TEST_F(MalformedScoreTest, RandomBytes) {
     for (unsigned seed = 1; seed <= 20; ++seed) {
         std::mt19937 random(seed);
-        Bytes score(2000);
-        for (std::uint8_t& byte : score) {
-            byte = static_cast<std::uint8_t>(random());
+        playThrough(randomBytes(random, 2000));
+    }
+}
+
+// Events framed well but of any type with any data: chords and notes on any channel and key,
+// controllers, resets and tempo changes in any order, leaving notes on for the reset to end.
+TEST_F(MalformedScoreTest, RandomEventsOfEveryType) {
+    const std::vector<int> types = {
+        ChordOn,           Beat,          ChordOff,     ProgramSet,  Rest,
+        ChannelSet,        TempoSet,      SustainOff,   SustainOn,   HeightTempoToggle,
+        VelocitySourceSet, BeatScale,     Reset,        ClockToggle, ControllerSet,
+        SingleNoteOn,      SingleNoteOff, PitchBendSet, Measure};
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        Bytes score;
+        for (int event = 0; event < 200; ++event) {
+            const int type = types[random() % types.size()];
+            const int delta = static_cast<int>(random() % 8);
+            score = joined({score, scoreEvent(type, delta, randomBytes(random, random() % 12))});
         }
         playThrough(score);
     }

@@ -1,41 +1,15 @@
-#include <map>
 #include <set>
 #include <string>
-#include <utility>
 
 #include "conductor/score/ScoreEvent.h"
 #include "conductor/score/ScoreReader.h"
+#include "tests/e2e/MidiMessages.h"
 #include "tests/score/ScoreFixture.h"
 
 namespace {
 
 std::string sampleScore(int n) {
     return std::string(KOVEX_SCORE_DIR) + "/score" + std::to_string(n) + ".p";
-}
-
-// The keys still sounding after the messages: a note-on with a velocity starts one, a note-on
-// with velocity 0 or all notes off on its channel ends it.
-std::set<std::pair<int, int>> soundingNotes(const Bytes& midi) {
-    std::set<std::pair<int, int>> sounding;
-    for (std::size_t i = 0; i < midi.size();) {
-        int kind = midi[i] & 0xF0;
-        int channel = midi[i] & 0x0F;
-        std::size_t length = kind == 0xC0 || kind == 0xD0 ? 2 : 3;
-        if (i + length > midi.size()) {
-            break;
-        }
-        if (kind == 0x90 && midi[i + 2] != 0) {
-            sounding.insert({channel, midi[i + 1]});
-        } else if (kind == 0x90) {
-            sounding.erase({channel, midi[i + 1]});
-        } else if (kind == 0xB0 && midi[i + 1] == 123) {
-            for (int key = 0; key < 128; ++key) {
-                sounding.erase({channel, key});
-            }
-        }
-        i += length;
-    }
-    return sounding;
 }
 
 TEST(SampleScoresTest, TogetherTheyUseEveryKindOfMusicalEvent) {
@@ -70,10 +44,10 @@ TEST_P(SampleScorePlayTest, PlaysToItsEndWithNoNoteLeftSounding) {
     EXPECT_NE(printed.find("END OF SCORE\n"), std::string::npos);
     Bytes midi = takeSynthBytes();
     EXPECT_NE(midi.size(), 0u);
-    EXPECT_TRUE(soundingNotes(midi).empty());
+    EXPECT_TRUE(e2e::soundingNotes(e2e::messagesOf(midi)).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Scores, SampleScorePlayTest,
-                         ::testing::Range(0, ScorePlayer::kScoreFiles));
+INSTANTIATE_TEST_SUITE_P(Scores, SampleScorePlayTest, ::testing::Range(0, ScorePlayer::kScoreFiles),
+                         [](const auto& info) { return "Score" + std::to_string(info.param); });
 
 }  // namespace

@@ -6,31 +6,15 @@
 #include <vector>
 
 #include "shell/KeyRouting.h"
-
-std::vector<int> programKeys;
-void handleProgramKey(int key) {
-    programKeys.push_back(key);
-}
+#include "tests/support/RecordingProgram.h"
 
 namespace {
-
-std::vector<int> commandKeys;
-
-bool runTestCommand(int key) {
-    if (key != 'C') {
-        return false;
-    }
-    commandKeys.push_back(key);
-    return true;
-}
 
 class KeyRouting : public ::testing::Test {
   protected:
     KeyRouting() {
         EXPECT_EQ(::pipe(fds), 0);
         console = std::make_unique<platform::Console>(fds[0]);
-        programKeys.clear();
-        commandKeys.clear();
     }
     ~KeyRouting() override {
         console.reset();
@@ -40,10 +24,13 @@ class KeyRouting : public ::testing::Test {
     void type(const std::string& keys) {
         ASSERT_EQ(::write(fds[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
-    int route() { return routeShellKey(*console, runTestCommand, "QB"); }
+    int route() { return routeShellKey(*console, commands, "QB", program); }
 
     int fds[2] = {-1, -1};
     std::unique_ptr<platform::Console> console;
+    RecordingProgram program;
+    std::vector<int> commandKeys;
+    const KeyCommands commands{{'C', [this] { commandKeys.push_back('C'); }}};
 };
 
 TEST_F(KeyRouting, EachKeyGoesToItsCommandTheLoopOrTheProgram) {
@@ -55,7 +42,7 @@ TEST_F(KeyRouting, EachKeyGoesToItsCommandTheLoopOrTheProgram) {
     }
     EXPECT_EQ(route(), -1);
     EXPECT_EQ(commandKeys, std::vector<int>{'C'});
-    EXPECT_EQ(programKeys, (std::vector<int>{'q', 'c', 0x1b, 0xe0, 0}));
+    EXPECT_EQ(program.keys, (std::vector<int>{'q', 'c', 0x1b, 0xe0, 0}));
 }
 
 TEST_F(KeyRouting, AnEndingSignalReadsAsTheQuitKey) {
@@ -64,7 +51,7 @@ TEST_F(KeyRouting, AnEndingSignalReadsAsTheQuitKey) {
             platform::Console::standardInput();
             std::raise(SIGHUP);
             type("z");
-            const bool quit = route() == kQuitKey && programKeys.empty();
+            const bool quit = route() == kQuitKey && program.keys.empty();
             std::exit(quit ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");

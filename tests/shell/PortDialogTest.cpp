@@ -3,9 +3,7 @@
 
 #include <string>
 
-#include "shell/BatonDialogs.h"
 #include "shell/PortDialog.h"
-#include "tests/shell/StandardInputPipe.h"
 #include "tests/support/TestSupport.h"
 #include "toolkit/platform/MidiPlatform.h"
 
@@ -117,26 +115,6 @@ TEST_F(PortDialogs, EndOfInputEndsTheProgram) {
     EXPECT_EXIT(PortDialog(Direction::Output, "Header").choose(*console),
                 ::testing::ExitedWithCode(1),
                 "^Error: standard input ended before a MIDI port was chosen.\n$");
-}
-
-TEST_F(PortDialogs, BatonDialogsNameTheDirectionAndTheRole) {
-    struct Case {
-        int (*dialog)(const char*);
-        const char* header;
-    };
-    const Case cases[] = {
-        {chooseMidiInputPort,
-         "Choose one of the following MIDI input ports for Baton communication:"},
-        {chooseMidiOutputPort,
-         "Choose one of the following MIDI output ports for Baton communication:"},
-    };
-    for (const Case& c : cases) {
-        StandardInputPipe::type("1\n");
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(c.dialog("for Baton communication:"), 1);
-        const std::string printed = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(printed.substr(0, printed.find('\n')), c.header);
-    }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ class ConductorPorts : public ::testing::Test {
 };
 
 struct RangeCase {
+    const char* name;
     int device;
     std::string line;
 };
@@ -47,10 +48,13 @@ TEST_P(ConductorOutputRange, FailsTheOpenAndClosesTheDeviceThatWasOpen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, ConductorOutputRange,
-    ::testing::Values(
-        RangeCase{9, "Error: maximum device number is: 3, but you tried to access: 9"},
-        RangeCase{4, "Error: maximum device number is: 3, but you tried to access: 4"},
-        RangeCase{-2, "Error: maximum device number is: 3, but you tried to access: -2"}));
+    ::testing::Values(RangeCase{"FarPastTheLast", 9,
+                                "Error: maximum device number is: 3, but you tried to access: 9"},
+                      RangeCase{"JustPastTheLast", 4,
+                                "Error: maximum device number is: 3, but you tried to access: 4"},
+                      RangeCase{"BelowTheMapper", -2,
+                                "Error: maximum device number is: 3, but you tried to access: -2"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class ConductorInputRange : public ConductorPorts, public ::testing::WithParamInterface<int> {};
 
@@ -64,7 +68,10 @@ TEST_P(ConductorInputRange, ReportsTheRangeThenTheFailedOpen) {
     EXPECT_EQ(receiver.getPort(), -2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Numbers, ConductorInputRange, ::testing::Values(2, -1));
+INSTANTIATE_TEST_SUITE_P(Numbers, ConductorInputRange, ::testing::Values(2, -1),
+                         [](const auto& info) {
+                             return std::string(info.param < 0 ? "Negative" : "PastTheLast");
+                         });
 
 TEST_F(ConductorPorts, RefusedInputOpenIsReported) {
     MidiReceiver owner;

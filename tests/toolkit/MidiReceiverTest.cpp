@@ -123,12 +123,15 @@ TEST_F(MidiReceiverTest, ClosedReceiverCannotStart) {
 // Another thread holds the queue mutex past the wait's limit; every queue operation gives up
 // for that call, and the queue is untouched.
 TEST_F(MidiReceiverTest, OperationsGiveUpWhenTheMutexCannotBeHad) {
-    receiver.insert(TimedMessage{7, 0x90, 60, 100, 0});
+    PortOptions impatient;
+    impatient.queueWaitMs = 50;
+    MidiReceiver hurried(impatient);
+    hurried.insert(TimedMessage{7, 0x90, 60, 100, 0});
     platform::QueueMutex& mutex = platform::QueueMutex::shared();
     std::promise<void> held;
     std::promise<void> done;
     std::thread holder([&] {
-        mutex.wait();
+        mutex.wait(impatient.queueWaitMs);
         held.set_value();
         done.get_future().wait();
         mutex.release();
@@ -136,9 +139,9 @@ TEST_F(MidiReceiverTest, OperationsGiveUpWhenTheMutexCannotBeHad) {
     held.get_future().wait();
     {
         OutputCapture err(STDERR_FILENO, devices.scratchFile("stderr"));
-        EXPECT_EQ(receiver.getCount(), 0);
-        EXPECT_EQ(receiver.extract().status, 0);
-        receiver.insert(TimedMessage{8, 0x80, 60, 0, 0});
+        EXPECT_EQ(hurried.getCount(), 0);
+        EXPECT_EQ(hurried.extract().status, 0);
+        hurried.insert(TimedMessage{8, 0x80, 60, 0, 0});
         EXPECT_EQ(err.text(),
                   "Error waiting for mutex in MIDI input\n"
                   "Error waiting for mutex in MIDI input\n"
@@ -146,7 +149,7 @@ TEST_F(MidiReceiverTest, OperationsGiveUpWhenTheMutexCannotBeHad) {
     }
     done.set_value();
     holder.join();
-    EXPECT_EQ(messageBytes(receiveMessages(receiver, 1)), kNote);
+    EXPECT_EQ(messageBytes(receiveMessages(hurried, 1)), kNote);
 }
 
 }  // namespace

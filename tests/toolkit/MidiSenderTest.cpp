@@ -152,6 +152,10 @@ TEST_P(MidiSenderWithoutDevices, EndsTheProgramWhateverTheNumber) {
                 ::testing::Eq("Error: no MIDI output devices\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Numbers, MidiSenderWithoutDevices, ::testing::Values(-1, 0, 3));
+INSTANTIATE_TEST_SUITE_P(Numbers, MidiSenderWithoutDevices, ::testing::Values(-1, 0, 3),
+                         [](const auto& info) {
+                             return info.param == -1 ? std::string("Mapper")
+                                                     : "Device" + std::to_string(info.param);
+                         });
 
 }  // namespace

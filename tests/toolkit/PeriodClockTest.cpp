@@ -45,6 +45,7 @@ TEST(PeriodClock, ResetMeasuresTheNextPeriodFromNow) {
 }
 
 struct PeriodCase {
+    const char* name;
     double period;
     int sleepMs;
 };
@@ -63,10 +64,14 @@ TEST_P(PeriodClockExpired, CountsWholePeriodsSinceReset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Periods, PeriodClockExpired,
-                         ::testing::Values(PeriodCase{200.0, 450}, PeriodCase{1.0, 5},
-                                           PeriodCase{7.5, 40}, PeriodCase{1000.0, 0}));
+                         ::testing::Values(PeriodCase{"SeveralLongPeriods", 200.0, 450},
+                                           PeriodCase{"OneMillisecond", 1.0, 5},
+                                           PeriodCase{"FractionalPeriod", 7.5, 40},
+                                           PeriodCase{"NoTimePassed", 1000.0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct TooSmallCase {
+    const char* name;
     double period;
     std::string line;
 };
@@ -79,12 +84,14 @@ TEST_P(PeriodClockTooSmall, EndsTheProgram) {
                 ::testing::Eq(GetParam().line + "\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Periods, PeriodClockTooSmall,
-                         ::testing::Values(TooSmallCase{0.5, "Error: period too small: 0.5"},
-                                           TooSmallCase{0.0, "Error: period too small: 0"},
-                                           TooSmallCase{-3.0, "Error: period too small: -3"},
-                                           TooSmallCase{std::numeric_limits<double>::quiet_NaN(),
-                                                        "Error: period too small: nan"}));
+INSTANTIATE_TEST_SUITE_P(
+    Periods, PeriodClockTooSmall,
+    ::testing::Values(TooSmallCase{"HalfAMillisecond", 0.5, "Error: period too small: 0.5"},
+                      TooSmallCase{"Zero", 0.0, "Error: period too small: 0"},
+                      TooSmallCase{"Negative", -3.0, "Error: period too small: -3"},
+                      TooSmallCase{"NotANumber", std::numeric_limits<double>::quiet_NaN(),
+                                   "Error: period too small: nan"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PeriodClock, OneMillisecondIsTheSmallestPeriod) {
     PeriodClock clock;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,7 +35,12 @@ TEST_P(RingBufferIndex, CountsBackFromTheNewestWhicheverTheSign) {
 
 INSTANTIATE_TEST_SUITE_P(Slots, RingBufferIndex,
                          ::testing::Values(IndexCase{0, 0}, IndexCase{1, 3}, IndexCase{2, 2},
-                                           IndexCase{3, 1}, IndexCase{-2, 2}, IndexCase{-3, 1}));
+                                           IndexCase{3, 1}, IndexCase{-2, 2}, IndexCase{-3, 1}),
+                         [](const auto& info) {
+                             const int index = info.param.index;
+                             return (index < 0 ? "Minus" : "Plus") +
+                                    std::to_string(std::abs(index));
+                         });
 
 // Positive values are inserted, 0 extracts; every extracted value is collected, then the rest
 // is drained, so the whole sequence shows what the ring handed out and in which order.

@@ -53,9 +53,10 @@ std::vector<std::uint8_t> messageBytes(const std::vector<TimedMessage>& messages
 }
 
 void expectReception(const StreamDeviceSetup& devices, const std::vector<std::uint8_t>& played,
-                     const std::vector<std::uint8_t>& queued, const std::string& trace) {
+                     const std::vector<std::uint8_t>& queued, const std::string& trace,
+                     const PortOptions& options) {
     OutputCapture out(STDOUT_FILENO, devices.scratchFile("trace"));
-    MidiReceiver receiver;
+    MidiReceiver receiver(options);
     receiver.open(0);
     receiver.setTrace(1);
     ASSERT_EQ(receiver.start(), 0);

@@ -41,4 +41,5 @@ std::vector<std::uint8_t> messageBytes(const std::vector<TimedMessage>& messages
 // Plays the bytes into input device 0 through a started receiver with its trace on, and checks
 // the messages queued (three bytes each) and the trace items printed for them.
 void expectReception(const StreamDeviceSetup& devices, const std::vector<std::uint8_t>& played,
-                     const std::vector<std::uint8_t>& queued, const std::string& trace);
+                     const std::vector<std::uint8_t>& queued, const std::string& trace,
+                     const PortOptions& options = {});

@@ -12,8 +12,8 @@ QueueMutex& QueueMutex::shared() {
 
 // The lock is held for one ring operation at a time, so it is almost always free; a plain
 // try_lock loop waits no longer than a timed lock would, and ThreadSanitizer understands it.
-bool QueueMutex::wait() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
+bool QueueMutex::wait(int limitMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     while (!mutex.try_lock()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;

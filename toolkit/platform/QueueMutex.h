@@ -9,8 +9,8 @@ class QueueMutex {
   public:
     static QueueMutex& shared();
 
-    // Waits at most 5000 ms; false when the lock was not acquired.
-    bool wait();
+    // Waits at most the given milliseconds; false when the lock was not acquired.
+    bool wait(int limitMs);
     void release();
 
   private:

@@ -1,0 +1,148 @@
+#include "rillando/console/SynthInterface.h"
+
+#include <iostream>
+
+#include "shell/BoxPrinter.h"
+#include "shell/PortCommand.h"
+#include "shell/PortDialog.h"
+
+namespace {
+
+// The two roles the dialogs name; the blank and the colon are where the texts have them.
+constexpr const char* kSynthInputRole = " for Synthesizer communication";
+constexpr const char* kSynthOutputRole = "for synthesizer communication:";
+
+// The synth interface's port dialogs stop the synthesizer input while one runs, so nothing
+// played during the choice is queued to sound afterwards. With fewer than two devices of the
+// direction there is nothing to choose: device 0, without a word.
+int chooseWithInputStopped(MidiHistoryPort& synthPort, PortDialog::Direction direction,
+                           const std::string& header) {
+    synthPort.stop();
+    const PortDialog dialog(direction, header);
+    const int choice =
+        dialog.deviceCount() <= 1 ? 0 : dialog.choose(platform::Console::standardInput());
+    synthPort.start();
+    return choice;
+}
+
+int chooseMidiInputPort(MidiHistoryPort& synthPort, const char* role) {
+    return chooseWithInputStopped(
+        synthPort, PortDialog::Direction::Input,
+        std::string("Choose one of the following MIDI input ports") + role);
+}
+
+int chooseMidiOutputPort(MidiHistoryPort& synthPort, const char* role) {
+    return chooseWithInputStopped(
+        synthPort, PortDialog::Direction::Output,
+        std::string("Choose one of the following MIDI output ports ") + role);
+}
+
+// The synthesizer output, then its input, chosen and opened; then the input started.
+void runStartup(MidiHistoryPort& synthPort) {
+    synthPort.setOutputPort(chooseMidiOutputPort(synthPort, kSynthOutputRole));
+    synthPort.setInputPort(chooseMidiInputPort(synthPort, kSynthInputRole));
+    synthPort.start();
+}
+
+KeyCommands synthCommands(MidiHistoryPort& synthPort, ShellProgram& program) {
+    const SynthControls synth{
+        [&synthPort] { synthPort.silence(-1); },
+        [&synthPort] {
+            synthPort.toggleOutputTrace();
+            return synthPort.getOutputTrace();
+        },
+        [&synthPort] {
+            synthPort.toggleInputTrace();
+            return synthPort.getInputTrace();
+        },
+    };
+    KeyCommands commands = sharedCommands(program, synth, SynthInterface::printCommandMenu,
+                                          SynthInterface::printMoreCommands);
+    const PortCommand input{
+        "synthesizer MIDI input is currently set to device: ",
+        "synthesizer MIDI input is now set to: ",
+        [&synthPort] { return synthPort.getInputPort(); },
+        [&synthPort] { return chooseMidiInputPort(synthPort, kSynthInputRole); },
+        [&synthPort](int device) {
+            synthPort.setInputPort(device);
+            synthPort.start();
+        },
+    };
+    const PortCommand output{
+        "synthesizer MIDI output is currently set to device: ",
+        "synthesizer MIDI output is now set to: ",
+        [&synthPort] { return synthPort.getOutputPort(); },
+        [&synthPort] { return chooseMidiOutputPort(synthPort, kSynthOutputRole); },
+        [&synthPort](int device) { synthPort.setOutputPort(device); },
+    };
+    commands.push_back({'I', [input] { input.run(); }});
+    commands.push_back({'O', [output] { output.run(); }});
+    return commands;
+}
+
+}  // namespace
+
+SynthInterface::SynthInterface(MidiHistoryPort& synthPort, ShellProgram& program)
+    : synthPort(synthPort), program(program), commands(synthCommands(synthPort, program)) {}
+
+int SynthInterface::readShellKey() {
+    return routeShellKey(platform::Console::standardInput(), commands, "Q", program);
+}
+
+void SynthInterface::printCommandMenu() {
+    std::cout << std::endl;
+    printBoxTop();
+    printBoxCentered("UPPERCASE COMMANDS :: SynthKovex Interface :: Music 220 :: Winter 1998");
+    printBoxSeparator();
+    printBoxLine("   D = print a description of this program given by the programmer");
+    printBoxLine("   ? = print this command list         M = print more commands");
+    printBoxLine("   Q = quit the program                S = silence synthesizer");
+    printBoxLine("   W = write calibration of batons     C = calibrate batons");
+    printBoxLine("   X = toggle MIDI out trace           Y = toggle MIDI in trace");
+    printBoxLine("   I = set MIDI in port for synth      O = set MIDI out port for synth");
+    printBoxBottom();
+}
+
+void SynthInterface::printMoreCommands() {
+    std::cout << std::endl;
+    printBoxTop();
+    printBoxCentered("Synth Kovex Interface version 1/4/97 by");
+    printBoxCentered("the Music 220 teaching staff, Kovex Computer Music Studio");
+    printBoxSeparator();
+    printBoxLine("   No additional commands defined");
+    printBoxBottom();
+}
+
+int SynthInterface::run() {
+    // Keys unechoed and the ending signals caught before any device opens.
+    platform::Console::standardInput();
+    runStartup(synthPort);
+    printCommandMenu();
+    program.startProgram();
+    int key = readShellKey();
+    while (key != kQuitKey) {
+        synthPort.poll();
+        program.refreshTime();
+        program.runProgramPass();
+        key = readShellKey();
+    }
+    program.stopProgram();
+    std::cout << std::endl;
+    return shellExitStatus();
+}
+
+void printDescription() {
+    printBoxTop();
+    printBoxLine("   Rillando -- by the Kovex developers -- 5 Feb 1998");
+    printBoxLine("");
+    printBoxLine("  Description: Creates a sweep of notes whenever a keyboard key is pressed.");
+    printBoxLine("    Computer keyboard keys are assigned random attack velocities.");
+    printBoxSeparator();
+    printBoxLine("  User commands:");
+    printBoxLine("     \"-\" = decrease step   \"=\" = increase step   \"\\\" = change direction");
+    printBoxLine("     \"[\" = increase rate   \"]\" = decrease rate ");
+    printBoxLine("      \"0\"-\"9\" = octave number of computer keyboard notes");
+    printBoxLine("      Notes:           s   d      g    h   j   ");
+    printBoxLine("                     z   x   c   v   b   n   m  ");
+    printBoxBottom();
+}
