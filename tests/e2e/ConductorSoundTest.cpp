@@ -81,7 +81,7 @@ TEST_P(ConductorHeard, SoundsEachStrikeWithinAPeriodAndFallsSilentAtTheEnd) {
         }
         std::cout << "strike " << strike << ": sound after " << onset << " ms (period " << periodMs
                   << " ms)" << std::endl;
-        EXPECT_LE(onset, periodMs + 10) << "strike " << strike;
+        EXPECT_LE(onset, periodMs + 10) << "strike " << strike << "\n" << program->screen();
     }
     // The chord of the last strike sounds on while the player waits.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
