@@ -86,7 +86,9 @@ TEST_P(ConductorHeard, SoundsEachStrikeWithinAPeriodAndFallsSilentAtTheEnd) {
     // The chord of the last strike sounds on while the player waits.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const jack_nframes_t ending = recorder.now();
-    EXPECT_GT(sound.peakBefore(ending, 200), HeardSynthesizer::kHeard) << "no chord heard";
+    const double chord = sound.peakBefore(ending, 200);
+    std::cout << "chord at " << chord << " dBFS" << std::endl;
+    EXPECT_GT(chord, HeardSynthesizer::kHeard) << "no chord heard";
     if (GetParam().signal) {
         program->sendSignal(SIGTERM);
     } else {

@@ -26,9 +26,9 @@ void HeardSynthesizer::start() {
     recorder = std::make_unique<testsupport::AudioRecorder>(kRecordedSeconds);
     ASSERT_TRUE(recorder->connected());
     synth = std::make_unique<testsupport::FluidSynth>(recorder->sampleRate(), logPath);
+    const bool up = server.hasPort(testsupport::FluidSynth::kMidiIn);
     const std::vector<std::uint8_t> log = testsupport::readFileBytes(logPath);
-    ASSERT_TRUE(server.hasPort(testsupport::FluidSynth::kMidiIn))
-        << std::string(log.begin(), log.end());
+    ASSERT_TRUE(up) << "FluidSynth's log:\n" << std::string(log.begin(), log.end());
     // Once its sound is recorded, FluidSynth is active, and its MIDI port can be connected.
     ASSERT_TRUE(
         recorder->listenTo(testsupport::FluidSynth::kLeft, testsupport::FluidSynth::kRight));

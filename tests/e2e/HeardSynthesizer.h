@@ -19,8 +19,7 @@ class HeardSynthesizer {
   public:
     // Below this level nothing sounds; a note's first millisecond rises above it.
     static constexpr double kSilent = -80;
-    // Above this level a chord or a sweep is clearly heard: the notes of these tests sound
-    // at about -30.
+    // Above this level a chord or a sweep is clearly heard; their notes peak at -20 to -35.
     static constexpr double kHeard = -50;
 
     // FluidSynth's log goes to the folder.

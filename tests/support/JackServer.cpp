@@ -56,16 +56,21 @@ bool JackServer::hasConnection(const std::string& port) const {
 }
 
 bool JackServer::waitForPort(const std::string& port, bool (*test)(const jack_port_t*)) const {
-    jack_client_t* client =
-        ready() ? jack_client_open("probe", JackNoStartServer, nullptr) : nullptr;
-    if (client == nullptr) {
-        return false;
-    }
-    const bool found = waitFor([&] {
-        const jack_port_t* found = jack_port_by_name(client, port.c_str());
+    jack_set_error_function(silentJack);
+    // Opened again until it opens: a server started beside ours can turn a client away.
+    jack_client_t* client = nullptr;
+    const auto holds = [&] {
+        if (client == nullptr) {
+            client = jack_client_open("probe", JackNoStartServer, nullptr);
+        }
+        const jack_port_t* found =
+            client == nullptr ? nullptr : jack_port_by_name(client, port.c_str());
         return found != nullptr && test(found);
-    });
-    jack_client_close(client);
+    };
+    const bool found = pid > 0 && waitFor(holds);
+    if (client != nullptr) {
+        jack_client_close(client);
+    }
     return found;
 }
 
