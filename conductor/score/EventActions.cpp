@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "conductor/baton/BatonReadings.h"
 #include "conductor/score/MidiNumbers.h"
@@ -203,6 +204,7 @@ void EventActions::controllerSet(const ScoreEvent& event) {
 void EventActions::measure() {
     std::printf("measure= %d \r", state.measure);
     std::fflush(stdout);
+    synthOut.mark("measure " + std::to_string(state.measure));
     ++state.measure;
     if (state.measure > state.startMeasure) {
         state.fastForward = false;

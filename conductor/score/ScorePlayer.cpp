@@ -100,6 +100,8 @@ void ScorePlayer::startScore() {
     state.dueTime = 0;
     state.playing = true;
     ++scoreStarts;
+    beatsPassed = 0;
+    synthOut.mark(reader.getFileName());
     readEvent();
 }
 
@@ -129,8 +131,16 @@ void ScorePlayer::endOfScore() {
 }
 
 bool ScorePlayer::executeAndAdvance(const ScoreEvent& event) {
+    if (event.type == Beat) {
+        markBeat();
+    }
     actions.executeEvent(event);
     return advance();
+}
+
+// Where a recording shows each beat fall, whether a strike or the clock released it.
+void ScorePlayer::markBeat() {
+    synthOut.mark("beat " + std::to_string(++beatsPassed));
 }
 
 bool ScorePlayer::advance() {
@@ -253,6 +263,7 @@ void ScorePlayer::takeBeat(long long interval) {
         state.tempo = static_cast<float>(static_cast<std::int16_t>(interval / ticks));
         state.baseTempo = state.tempo;
     }
+    markBeat();
     if (advance()) {
         state.dueTime = clockDueTime();
     }

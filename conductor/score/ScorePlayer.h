@@ -53,6 +53,7 @@ class ScorePlayer {
     // has nothing more to do for the old one.
     bool advance();
     bool executeAndAdvance(const ScoreEvent& event);
+    void markBeat();
 
     void fastForward();
     void serveSlots();
@@ -83,4 +84,6 @@ class ScorePlayer {
     // Scores that ended in a row with no event read: when every numbered file has, the player
     // stops rather than cycle through empty files for ever.
     int endsWithoutEvent = 0;
+    // Beats passed since the score started, for the recording's markers.
+    int beatsPassed = 0;
 };

@@ -2,6 +2,9 @@
 
 #include <set>
 
+#include "tests/support/TestSupport.h"
+#include "toolkit/MidiFile.h"
+
 namespace e2e {
 
 namespace {
@@ -14,6 +17,33 @@ int messageLength(int status) {
 }
 
 }  // namespace
+
+std::optional<std::vector<RecordedEvent>> recordingOf(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = testsupport::readFileBytes(path);
+    MidiFile file;
+    if (!file.read(bytes.data(), bytes.size()) || file.getTracks().size() != 1) {
+        return std::nullopt;
+    }
+    std::vector<RecordedEvent> events;
+    for (const MidiFile::Event& event : file.getTracks()[0]) {
+        if (event.isChannelMessage()) {
+            events.push_back({event.tick, {event.status, event.data1, event.data2}, ""});
+        } else if (event.status == MidiFile::kMeta && event.metaType == MidiFile::kMarker) {
+            events.push_back({event.tick, {0, 0, 0}, file.payload(event)});
+        }
+    }
+    return events;
+}
+
+std::vector<MidiMessage> messagesOf(const std::vector<RecordedEvent>& recording) {
+    std::vector<MidiMessage> messages;
+    for (const RecordedEvent& event : recording) {
+        if (event.message.status != 0) {
+            messages.push_back(event.message);
+        }
+    }
+    return messages;
+}
 
 std::vector<MidiMessage> messagesOf(const std::vector<std::uint8_t>& bytes) {
     std::vector<MidiMessage> messages;
