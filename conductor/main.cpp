@@ -53,10 +53,6 @@ class Conductor : public ShellProgram {
     std::int32_t strikeMarked = 0;
 };
 
-void silenceAll() {
-    scorePlayer.silenceAll();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,7 +63,9 @@ int main(int argc, char** argv) {
     if (recorder.isOpen()) {
         synthOut.setRecorder(&recorder);
     }
-    // The baton's switches silence the synthesizer and move on to the next score.
+    // The baton's switches, like the S key, silence the synthesizer; they also move on to the
+    // next score.
+    const auto silenceAll = [] { scorePlayer.silenceAll(); };
     batonPort.bindConductor(silenceAll, [] { scorePlayer.nextScore(); });
     Conductor conductor;
     return BatonInterface({batonPort, synthOut, otherComputerPort}, conductor, silenceAll).run();

@@ -41,8 +41,8 @@ std::vector<std::string> mergedEnvironment(const PtyProgram::Environment& change
 }
 
 // In the child, between fork and exec: only async-signal-safe steps, then exec or _exit.
-[[noreturn]] void runChild(const std::string& binary, char* const* argv, char* const* environment,
-                           const std::string& folder, const std::string& terminal) {
+[[noreturn]] void runChild(char* const* argv, char* const* environment, const std::string& folder,
+                           const std::string& terminal) {
     ::setsid();
     const int slave = ::open(terminal.c_str(), O_RDWR);
     ::ioctl(slave, TIOCSCTTY, 0);
@@ -52,7 +52,7 @@ std::vector<std::string> mergedEnvironment(const PtyProgram::Environment& change
     if (::chdir(folder.c_str()) != 0) {
         ::_exit(126);
     }
-    ::execve(binary.c_str(), argv, environment);
+    ::execve(argv[0], argv, environment);
     ::_exit(127);
 }
 
@@ -92,7 +92,7 @@ PtyProgram::PtyProgram(const std::string& binary, const Environment& environment
     pid = ::fork();
     if (pid == 0) {
         ::close(master);
-        runChild(binary, argv.data(), envp.data(), folder, terminal);
+        runChild(argv.data(), envp.data(), folder, terminal);
     }
 }
 
