@@ -36,6 +36,7 @@ class Conductor : public ShellProgram {
         markStrike();
         scorePlayer.playbackStep();
     }
+    std::optional<int> programDueTime() const override { return scorePlayer.nextDueTime(); }
     void handleProgramKey(int key) override { conductorCommands.handleConductorKey(key); }
     void stopProgram() override {}
 

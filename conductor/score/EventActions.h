@@ -31,6 +31,7 @@ class EventActions {
     // A marker in the recording of the synthesizer output, when it is recorded.
     void mark(const std::string& text);
     ControllerSlots& controllerSlots() { return slots; }
+    const ControllerSlots& controllerSlots() const { return slots; }
 
   private:
     struct VelocitySource {
