@@ -71,6 +71,25 @@ void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
     ::close(fd);
 }
 
+std::vector<std::uint8_t> midiFileBytes(int format, int division,
+                                        const std::vector<std::vector<std::uint8_t>>& tracks) {
+    auto bigEndian = [](std::vector<std::uint8_t>& out, std::size_t value, int bytes) {
+        for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
+            out.push_back(static_cast<std::uint8_t>(value >> shift));
+        }
+    };
+    std::vector<std::uint8_t> bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6};
+    bigEndian(bytes, static_cast<std::size_t>(format), 2);
+    bigEndian(bytes, tracks.size(), 2);
+    bigEndian(bytes, static_cast<std::size_t>(division), 2);
+    for (const std::vector<std::uint8_t>& track : tracks) {
+        bytes.insert(bytes.end(), {'M', 'T', 'r', 'k'});
+        bigEndian(bytes, track.size(), 4);
+        bytes.insert(bytes.end(), track.begin(), track.end());
+    }
+    return bytes;
+}
+
 void writeText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }

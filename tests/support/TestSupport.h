@@ -46,6 +46,10 @@ void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 void writeText(const std::string& path, const std::string& text);
 // "name=path;name=path" for KOVEX_MIDI_IN / KOVEX_MIDI_OUT.
 std::string streamDevices(std::initializer_list<std::pair<std::string, std::string>> devices);
+// A Standard MIDI File of the given tracks, each the raw bytes of its events (deltas and
+// events, End of Track included when the case wants it).
+std::vector<std::uint8_t> midiFileBytes(int format, int division,
+                                        const std::vector<std::vector<std::uint8_t>>& tracks);
 // Polls the condition until it holds or the time runs out; the last answer of the condition.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
 

@@ -5,20 +5,19 @@
 #include <map>
 #include <sstream>
 
+#include "tools/scorec/ScoreWriter.h"
+
 namespace {
 
 constexpr int kMaxByte = 255;
-constexpr int kMaxDataBytes = 29;
-constexpr int kRestType = 6;
-constexpr int kHeaderBytes = 3;
 
 const std::map<std::string, int>& eventTypes() {
     static const std::map<std::string, int> types = {
-        {"chord", 1},        {"beat", 2},         {"chordoff", 4},    {"program", 5},
-        {"rest", kRestType}, {"channel", 7},      {"tempo", 8},       {"sustainoff", 9},
-        {"sustainon", 10},   {"heighttempo", 11}, {"velocity", 13},   {"beatscale", 15},
-        {"reset", 19},       {"clock", 20},       {"controller", 21}, {"note", 22},
-        {"noteoff", 23},     {"pitchbend", 27},   {"measure", 36},
+        {"chord", 1},      {"beat", 2},         {"chordoff", 4},    {"program", 5},
+        {"rest", 6},       {"channel", 7},      {"tempo", 8},       {"sustainoff", 9},
+        {"sustainon", 10}, {"heighttempo", 11}, {"velocity", 13},   {"beatscale", 15},
+        {"reset", 19},     {"clock", 20},       {"controller", 21}, {"note", 22},
+        {"noteoff", 23},   {"pitchbend", 27},   {"measure", 36},
     };
     return types;
 }
@@ -113,16 +112,10 @@ bool ScoreCompiler::compileLine(const std::string& line, std::vector<std::uint8_
         }
         data.push_back(static_cast<std::uint8_t>(byte));
     }
-    if (data.size() > kMaxDataBytes) {
+    if (data.size() > ScoreWriter::kMaxDataBytes) {
         return fail("more than 29 data bytes");
     }
-    for (; delta > kMaxByte; delta -= kMaxByte) {
-        score.insert(score.end(), {kHeaderBytes, kRestType, kMaxByte});
-    }
-    score.push_back(static_cast<std::uint8_t>(kHeaderBytes + data.size()));
-    score.push_back(static_cast<std::uint8_t>(type->second));
-    score.push_back(static_cast<std::uint8_t>(delta));
-    score.insert(score.end(), data.begin(), data.end());
+    ScoreWriter(score).add(delta, type->second, data);
     return true;
 }
 

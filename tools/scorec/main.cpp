@@ -1,34 +1,221 @@
-// scorec: writes the score file for the text form of a score.
-//   scorec score0.txt score0.p
-
+// scorec: score files from their text form or from Standard MIDI Files, and MIDI files from
+// scores. `scorec --help` tells how a MIDI file becomes a score.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "toolkit/MidiFile.h"
+#include "tools/scorec/MidiToScore.h"
 #include "tools/scorec/ScoreCompiler.h"
+#include "tools/scorec/ScoreToMidi.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const char* const kUsage = "usage: scorec [--beat QUARTERS] [--tick-ms N] INPUT OUTPUT\n";
+
+const char* const kHelp = R"(
+INPUT is a score text, a score file (.p) or a Standard MIDI File (known by its MThd header,
+whatever its name). A score text or a MIDI file becomes the score file OUTPUT; with an OUTPUT
+named .mid or .midi, a score text or score file becomes the MIDI file of what the score plays in
+no-baton mode at its written tempo (format 1, a track per score track, its beats as quarter
+notes). OUTPUT is written whole or not at all.
+
+A MIDI file (format 0 or 1, any division, SMPTE too) becomes a score thus:
+  beats     a Beat at every beat of the time signature in force (4/4 when the file has
+            none), a Measure before the first Beat of every bar, so that `m` finds any bar.
+            The beat is the denominator's note unless --beat QUARTERS names another, in
+            quarter notes: --beat 2 a half note, --beat 1.5 a dotted quarter (for 6/8).
+  ticks     a score tick lasts --tick-ms N whole milliseconds (1 to 4095); by default the
+            whole number nearest to a 48th of the first beat (10 at 120 bpm, 12 at 100 bpm).
+            Every time goes through the file's tempo map to milliseconds and then to the
+            nearest tick, counted from the start, so rounding never adds up; waits beyond 255
+            ticks become rests. The largest move onto the ticks is printed.
+  tempo     the score starts with a TempoSet of one tick, so the time before the first strike
+            and clock mode play at the written tempo; later tempo changes become more or fewer
+            ticks a beat, so a conducted beat keeps the written proportion until the next strike.
+  tracks    MIDI channel c plays on track c+1, set to channel c (ChannelSet), its velocities
+            kept as written (VelocitySourceSet mode 4, adding nothing).
+  notes     SingleNoteOn and SingleNoteOff, paired first in, first out per channel and key; a
+            note never ended ends with the file, a note-off with no note is dropped.
+  control   program changes as ProgramSet; every control change, sustain included, as a
+            ControllerSet of kind 5 on its channel; pitch bend as PitchBendSet on the track of
+            the channel above, since the player bends the channel below a track's.
+  dropped   SysEx, key and channel pressure, lyrics, texts and other meta events; scorec says
+            how many of each. A truncated, oversized or malformed file is refused.
+)";
+
+bool endsWith(const std::string& text, const std::string& end) {
+    if (text.size() < end.size()) {
+        return false;
+    }
+    std::string tail = text.substr(text.size() - end.size());
+    for (char& c : tail) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return tail == end;
+}
+
+bool isMidiName(const std::string& name) {
+    return endsWith(name, ".mid") || endsWith(name, ".midi");
+}
+
+int failure(const std::string& message) {
+    std::fprintf(stderr, "scorec: %s\n", message.c_str());
+    return 1;
+}
+
+// At most one byte more than a MIDI file may hold, so that a larger file is seen as such.
+bool readInput(const std::string& path, Bytes& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    bytes.resize(MidiFile::kMaxFileBytes + 1);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return !in.bad();
+}
+
+// Into a file beside OUTPUT, renamed over it once whole, so that a failure leaves no part.
+bool writeOutput(const std::string& path, const Bytes& bytes) {
+    const std::string partial = path + ".scorec-partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        if (out.flush()) {
+            std::error_code failed;
+            std::filesystem::rename(partial, path, failed);
+            if (!failed) {
+                return true;
+            }
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    return false;
+}
+
+void reportConversion(const MidiToScore& converter) {
+    if (converter.getLargestShiftMs() >= 0.0005) {
+        std::printf("scorec: %d ms a score tick; events moved onto it by up to %.3f ms\n",
+                    converter.getTickMs(), converter.getLargestShiftMs());
+    }
+    std::string dropped;
+    for (const auto& [kind, count] : converter.getDropped()) {
+        dropped += (dropped.empty() ? "" : ", ") + std::to_string(count) + " " + kind;
+    }
+    if (!dropped.empty()) {
+        std::printf("scorec: dropped %s\n", dropped.c_str());
+    }
+}
+
+struct Arguments {
+    MidiToScore::Options options;
+    bool converting = false;
+    std::vector<std::string> paths;
+};
+
+// The error, or empty when the arguments are fine.
+std::string parseArguments(int argc, char** argv, Arguments& arguments) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word != "--beat" && word != "--tick-ms") {
+            arguments.paths.push_back(word);
+            continue;
+        }
+        if (i + 1 == argc) {
+            return word + " needs a value";
+        }
+        char* end = nullptr;
+        const std::string value = argv[++i];
+        arguments.converting = true;
+        if (word == "--beat") {
+            arguments.options.beatQuarters = std::strtod(value.c_str(), &end);
+            if (*end != '\0' || !(arguments.options.beatQuarters > 0) ||
+                arguments.options.beatQuarters > 64) {
+                return "--beat takes a length in quarter notes, such as 2 or 1.5, not " + value;
+            }
+        } else {
+            const long ms = std::strtol(value.c_str(), &end, 10);
+            if (*end != '\0' || ms < 1 || ms > MidiToScore::kMaxTickMs) {
+                return "--tick-ms takes whole milliseconds from 1 to 4095, not " + value;
+            }
+            arguments.options.tickMs = static_cast<int>(ms);
+        }
+    }
+    return arguments.paths.size() == 2 ? "" : "give an INPUT and an OUTPUT";
+}
+
+int fromMidi(const Bytes& input, const Arguments& arguments) {
+    const std::string& inputPath = arguments.paths[0];
+    const std::string& outputPath = arguments.paths[1];
+    if (isMidiName(outputPath)) {
+        return failure(inputPath + " is a MIDI file already; name a score OUTPUT, such as song.p");
+    }
+    MidiFile file;
+    if (!file.read(input.data(), input.size())) {
+        return failure(inputPath + ": " + file.getError());
+    }
+    MidiToScore converter(arguments.options);
+    Bytes score;
+    if (!converter.convert(file, score)) {
+        return failure(inputPath + ": " + converter.getError());
+    }
+    if (!writeOutput(outputPath, score)) {
+        return failure("cannot write " + outputPath);
+    }
+    reportConversion(converter);
+    return 0;
+}
+
+int fromScore(const Bytes& input, const Arguments& arguments) {
+    const std::string& inputPath = arguments.paths[0];
+    const std::string& outputPath = arguments.paths[1];
+    if (arguments.converting) {
+        return failure("--beat and --tick-ms apply to a MIDI INPUT only");
+    }
+    Bytes score;
+    if (endsWith(inputPath, ".p")) {
+        score = input;
+    } else {
+        std::istringstream text(std::string(input.begin(), input.end()));
+        ScoreCompiler compiler;
+        if (!compiler.compile(text, score)) {
+            return failure(inputPath + ": " + compiler.getError());
+        }
+    }
+    if (endsWith(inputPath, ".p") && !isMidiName(outputPath)) {
+        return failure(inputPath + " is a score file already; name an OUTPUT.mid to hear it");
+    }
+    const Bytes output = isMidiName(outputPath) ? ScoreToMidi().render(score).write() : score;
+    return writeOutput(outputPath, output) ? 0 : failure("cannot write " + outputPath);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: scorec SOURCE.txt SCORE.p\n");
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::printf("%s%s", kUsage, kHelp);
+        return 0;
+    }
+    Arguments arguments;
+    const std::string wrong = parseArguments(argc, argv, arguments);
+    if (!wrong.empty()) {
+        std::fprintf(stderr, "scorec: %s\n%s(scorec --help tells more)\n", wrong.c_str(), kUsage);
         return 1;
     }
-    std::ifstream source(argv[1]);
-    if (!source) {
-        std::fprintf(stderr, "scorec: cannot read %s\n", argv[1]);
-        return 1;
+    Bytes input;
+    if (!readInput(arguments.paths[0], input)) {
+        return failure("cannot read " + arguments.paths[0]);
     }
-    ScoreCompiler compiler;
-    std::vector<std::uint8_t> score;
-    if (!compiler.compile(source, score)) {
-        std::fprintf(stderr, "scorec: %s: %s\n", argv[1], compiler.getError().c_str());
-        return 1;
-    }
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(score.data()),
-              static_cast<std::streamsize>(score.size()));
-    if (!out) {
-        std::fprintf(stderr, "scorec: cannot write %s\n", argv[2]);
-        return 1;
-    }
-    return 0;
+    return MidiFile::looksLikeMidiFile(input.data(), input.size()) ? fromMidi(input, arguments)
+                                                                   : fromScore(input, arguments);
 }

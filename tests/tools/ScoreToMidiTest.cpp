@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+#include "toolkit/MidiFile.h"
+#include "toolkit/MidiTempoMap.h"
+#include "tools/scorec/MidiToScore.h"
+#include "tools/scorec/ScoreCompiler.h"
+#include "tools/scorec/ScoreToMidi.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes compiled(const std::string& text) {
+    std::istringstream in(text);
+    ScoreCompiler compiler;
+    Bytes score;
+    EXPECT_TRUE(compiler.compile(in, score)) << compiler.getError();
+    return score;
+}
+
+// Each track's events, "tick status data1 data2" in hexadecimal status, or "tick meta TYPE"
+// and the bytes it carries.
+std::vector<std::vector<std::string>> eventLines(const MidiFile& file) {
+    std::vector<std::vector<std::string>> tracks;
+    for (const MidiFile::Track& track : file.getTracks()) {
+        tracks.emplace_back();
+        for (const MidiFile::Event& event : track) {
+            char line[64];
+            if (event.isChannelMessage()) {
+                std::snprintf(line, sizeof line, "%u %x %d %d", event.tick, event.status,
+                              event.data1, event.data2);
+            } else {
+                std::string bytes;
+                for (unsigned char c : file.payload(event)) {
+                    bytes +=
+                        c >= 0x20 && c < 0x7F ? std::string(1, char(c)) : "." + std::to_string(c);
+                }
+                std::snprintf(line, sizeof line, "%u meta %x %s", event.tick, event.metaType,
+                              bytes.c_str());
+            }
+            tracks.back().push_back(line);
+        }
+    }
+    return tracks;
+}
+
+TEST(ScoreToMidi, WritesWhatTheScorePlaysWithoutTheBaton) {
+    const Bytes score = compiled(R"(
+        0 reset
+        0 tempo 40 0
+        0 program 2 19
+        0 measure
+        0 beat
+        0 chord 2 c4 50 e4 60
+        0 note 1 g4 70                # track 1 adds 1 to its velocities
+        24 sustainon 2                # sustain and bend on the channel below track 2's
+        0 pitchbend 2 0 80
+        0 velocity 1 0 4
+        0 note 1 a4 70
+        24 beat
+        0 chord 2 d4 50               # ends the chord before
+        0 controller 0 0 7 5 5 100 0
+        48 measure
+        0 beat
+        0 tempo 80 0
+        48 beat
+        48 beat
+        48 chordoff 2
+    )");
+    const MidiFile file = ScoreToMidi().render(score);
+    EXPECT_EQ(file.getFormat(), 1);
+    EXPECT_EQ(file.getTicksPerQuarter(), 48);
+    const std::vector<std::vector<std::string>> expected{
+        {"0 meta 3 conductor", "0 meta 58 .2.2.24.8", "0 meta 51 .7S.0", "48 b5 7 100",
+         "96 meta 58 .3.2.24.8", "96 meta 51 .14.166.0"},
+        {"0 meta 3 track 1", "0 90 67 71", "24 90 69 70", "240 80 67 0", "240 80 69 0"},
+        {"0 meta 3 track 2", "0 c1 19 0", "0 91 60 52", "0 91 64 62", "24 b0 64 127", "24 e0 0 80",
+         "48 81 60 0", "48 81 64 0", "48 91 62 52", "240 81 62 0"}};
+    EXPECT_EQ(eventLines(file), expected);
+}
+
+struct Note {
+    int status;
+    int key;
+    int velocity;
+    double ms;
+};
+
+std::vector<Note> notesOf(const MidiFile& file) {
+    const MidiTempoMap tempoMap(file);
+    std::vector<Note> notes;
+    for (const MidiFile::Track& track : file.getTracks()) {
+        for (const MidiFile::Event& event : track) {
+            if (event.kind() == 0x90 && event.data2 > 0) {
+                notes.push_back(
+                    {event.status, event.data1, event.data2, tempoMap.milliseconds(event.tick)});
+            }
+        }
+    }
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const Note& a, const Note& b) { return a.ms < b.ms; });
+    return notes;
+}
+
+// The shipped piece, through a score and back: every note on its channel, key and velocity,
+// within half a score tick of where the file has it.
+TEST(ScoreToMidi, AMidiFileComesBackFromItsScoreWithinHalfATick) {
+    const Bytes bytes = testsupport::readFileBytes(std::string(KOVEX_SCORE_DIR) + "/chorale.mid");
+    MidiFile original;
+    ASSERT_TRUE(original.read(bytes.data(), bytes.size())) << original.getError();
+    MidiToScore converter({});
+    Bytes score;
+    ASSERT_TRUE(converter.convert(original, score));
+    const std::vector<Note> written = notesOf(original);
+    const std::vector<Note> played = notesOf(ScoreToMidi().render(score));
+    ASSERT_EQ(played.size(), written.size());
+    ASSERT_GT(written.size(), 200u);
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        // Notes of one moment may come in another order of tracks.
+        EXPECT_NEAR(played[i].ms, written[i].ms, converter.getTickMs() / 2.0) << i;
+    }
+    auto key = [](const Note& n) { return std::make_tuple(n.ms, n.status, n.key, n.velocity); };
+    auto byMoment = [&](std::vector<Note> notes, double grid) {
+        std::vector<std::tuple<double, int, int, int>> keys;
+        for (Note& n : notes) {
+            n.ms = std::round(n.ms / grid);
+            keys.push_back(key(n));
+        }
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    EXPECT_EQ(byMoment(played, converter.getTickMs()), byMoment(written, converter.getTickMs()));
+}
+
+}  // namespace

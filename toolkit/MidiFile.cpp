@@ -1,0 +1,338 @@
+#include "toolkit/MidiFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kChunkHeaderBytes = 8;
+constexpr std::uint32_t kMaxVariableLength = 0x0FFFFFFF;
+constexpr std::uint64_t kMaxTick = 0xFFFFFFFF;
+
+std::string hexByte(int value) {
+    static const char digits[] = "0123456789ABCDEF";
+    return std::string("0x") + digits[(value >> 4) & 0xF] + digits[value & 0xF];
+}
+
+void putBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+}
+
+void putVariableLength(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    std::uint8_t groups[4];
+    int count = 0;
+    do {
+        groups[count++] = value & 0x7F;
+        value >>= 7;
+    } while (value != 0);
+    while (count > 1) {
+        out.push_back(groups[--count] | 0x80);
+    }
+    out.push_back(groups[0]);
+}
+
+}  // namespace
+
+// A cursor over one stretch of the file that never reads past its end: every read says
+// whether the bytes were there.
+class MidiFile::Reader {
+  public:
+    Reader(const std::uint8_t* data, std::size_t begin, std::size_t end)
+        : data(data), position(begin), end(end) {}
+
+    std::size_t remaining() const { return end - position; }
+    std::size_t offset() const { return position; }
+    const std::uint8_t* here() const { return data + position; }
+
+    bool byte(std::uint8_t& value) {
+        if (position >= end) {
+            return false;
+        }
+        value = data[position++];
+        return true;
+    }
+
+    bool bigEndian(int bytes, std::uint32_t& value) {
+        if (remaining() < static_cast<std::size_t>(bytes)) {
+            return false;
+        }
+        value = 0;
+        for (int i = 0; i < bytes; ++i) {
+            value = value << 8 | data[position++];
+        }
+        return true;
+    }
+
+    // At most four bytes, as the file format allows.
+    bool variableLength(std::uint32_t& value) {
+        value = 0;
+        for (int i = 0; i < 4; ++i) {
+            std::uint8_t b = 0;
+            if (!byte(b)) {
+                return false;
+            }
+            value = value << 7 | (b & 0x7F);
+            if ((b & 0x80) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool skip(std::size_t count) {
+        if (remaining() < count) {
+            return false;
+        }
+        position += count;
+        return true;
+    }
+
+  private:
+    const std::uint8_t* data;
+    std::size_t position;
+    std::size_t end;
+};
+
+bool MidiFile::looksLikeMidiFile(const std::uint8_t* data, std::size_t size) {
+    return size >= 4 && std::memcmp(data, "MThd", 4) == 0;
+}
+
+void MidiFile::clear() {
+    format = 1;
+    ticksPerQuarter = 480;
+    smpteFrames = 0;
+    ticksPerFrame = 0;
+    tracks.clear();
+    payloads.clear();
+}
+
+void MidiFile::setTicksPerQuarter(int ticks) {
+    ticksPerQuarter = ticks;
+    smpteFrames = 0;
+    ticksPerFrame = 0;
+}
+
+double MidiFile::getSmpteFramesPerSecond() const {
+    return smpteFrames == 29 ? 30000.0 / 1001.0 : smpteFrames;
+}
+
+bool MidiFile::read(const std::uint8_t* data, std::size_t size) {
+    clear();
+    auto fail = [this](const std::string& message) {
+        clear();
+        error = message;
+        return false;
+    };
+    if (size > kMaxFileBytes) {
+        return fail("the file is larger than 64 MB, more than a MIDI file holds");
+    }
+    if (!looksLikeMidiFile(data, size)) {
+        return fail("not a Standard MIDI File: it does not start with MThd");
+    }
+    Reader file(data, 4, size);
+    std::uint32_t headerLength = 0;
+    std::uint32_t fileFormat = 0;
+    std::uint32_t trackCount = 0;
+    std::uint32_t division = 0;
+    if (!file.bigEndian(4, headerLength) || headerLength < 6 || file.remaining() < headerLength ||
+        !file.bigEndian(2, fileFormat) || !file.bigEndian(2, trackCount) ||
+        !file.bigEndian(2, division) || !file.skip(headerLength - 6)) {
+        return fail("the MThd header is cut short; the file is truncated");
+    }
+    if (fileFormat > 1) {
+        return fail("format " + std::to_string(fileFormat) +
+                    " is not supported; save the file as format 0 or 1");
+    }
+    if (fileFormat == 0 && trackCount != 1) {
+        return fail("a format 0 file must hold one track, this one declares " +
+                    std::to_string(trackCount));
+    }
+    if (division & 0x8000) {
+        const int frames = 256 - static_cast<int>(division >> 8);
+        if (frames != 24 && frames != 25 && frames != 29 && frames != 30) {
+            return fail("the SMPTE division gives " + std::to_string(frames) +
+                        " frames per second; only 24, 25, 29 and 30 exist");
+        }
+        smpteFrames = frames;
+        ticksPerFrame = static_cast<int>(division & 0xFF);
+    } else {
+        ticksPerQuarter = static_cast<int>(division);
+    }
+    if ((smpteFrames != 0 && ticksPerFrame == 0) || (smpteFrames == 0 && ticksPerQuarter == 0)) {
+        return fail("the division is zero ticks");
+    }
+    format = static_cast<int>(fileFormat);
+    while (tracks.size() < trackCount) {
+        std::uint32_t length = 0;
+        const std::uint8_t* id = file.here();
+        if (!file.skip(4) || !file.bigEndian(4, length) || file.remaining() < length) {
+            return fail("the file ends inside track " + std::to_string(tracks.size() + 1) + " of " +
+                        std::to_string(trackCount) + "; it is truncated");
+        }
+        Reader chunk(data, file.offset(), file.offset() + length);
+        file.skip(length);
+        // Chunks of other kinds are allowed and carry nothing for us.
+        if (std::memcmp(id, "MTrk", 4) != 0) {
+            continue;
+        }
+        tracks.emplace_back();
+        const std::string trackError = readTrack(chunk);
+        if (!trackError.empty()) {
+            return fail("track " + std::to_string(tracks.size()) + ": " + trackError);
+        }
+    }
+    error.clear();
+    return true;
+}
+
+std::string MidiFile::readTrack(Reader& chunk) {
+    Track& track = tracks.back();
+    std::uint64_t tick = 0;
+    // Running status is kept across meta and SysEx events: a data byte there can only mean
+    // the status before them, and files written that way exist.
+    std::uint8_t running = 0;
+    while (chunk.remaining() > 0) {
+        std::uint32_t delta = 0;
+        std::uint8_t status = 0;
+        if (!chunk.variableLength(delta) || !chunk.byte(status)) {
+            return "an event is cut short at byte " + std::to_string(chunk.offset());
+        }
+        tick += delta;
+        if (tick > kMaxTick) {
+            return "its times run beyond 2^32 ticks";
+        }
+        Event event;
+        event.tick = static_cast<std::uint32_t>(tick);
+        event.status = status;
+        if (status == kMeta || status == kSysEx || status == kSysExEscape) {
+            std::uint32_t length = 0;
+            if ((status == kMeta && !chunk.byte(event.metaType)) || !chunk.variableLength(length) ||
+                chunk.remaining() < length) {
+                return "a " + std::string(status == kMeta ? "meta" : "SysEx") +
+                       " event is cut short at byte " + std::to_string(chunk.offset());
+            }
+            if (status == kMeta && event.metaType == kEndOfTrack) {
+                return "";
+            }
+            addPayload(event, chunk.here(), length);
+            chunk.skip(length);
+            track.push_back(event);
+            continue;
+        }
+        if (status > 0xF0) {
+            return "status " + hexByte(status) + " at byte " + std::to_string(chunk.offset() - 1) +
+                   " cannot stand in a MIDI file";
+        }
+        std::uint8_t data[2] = {0, 0};
+        int given = 0;
+        if (status < 0x80) {
+            if (running == 0) {
+                return "a data byte with no status before it at byte " +
+                       std::to_string(chunk.offset() - 1);
+            }
+            data[given++] = status;
+            event.status = status = running;
+        }
+        running = status;
+        for (; given < dataBytesOf(status); ++given) {
+            if (!chunk.byte(data[given])) {
+                return "a channel message is cut short at byte " + std::to_string(chunk.offset());
+            }
+            if (data[given] > 0x7F) {
+                return "a data byte above 127 at byte " + std::to_string(chunk.offset() - 1);
+            }
+        }
+        event.data1 = data[0];
+        event.data2 = data[1];
+        track.push_back(event);
+    }
+    return "";
+}
+
+std::size_t MidiFile::addTrack() {
+    tracks.emplace_back();
+    return tracks.size() - 1;
+}
+
+void MidiFile::addChannelMessage(std::size_t track, std::uint32_t tick, int status, int data1,
+                                 int data2) {
+    Event event;
+    event.tick = tick;
+    event.status = static_cast<std::uint8_t>(status);
+    event.data1 = static_cast<std::uint8_t>(data1 & 0x7F);
+    event.data2 = static_cast<std::uint8_t>(data2 & 0x7F);
+    tracks.at(track).push_back(event);
+}
+
+void MidiFile::addMeta(std::size_t track, std::uint32_t tick, int type, const std::string& bytes) {
+    Event event;
+    event.tick = tick;
+    event.status = kMeta;
+    event.metaType = static_cast<std::uint8_t>(type);
+    addPayload(event, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    tracks.at(track).push_back(event);
+}
+
+void MidiFile::addPayload(Event& event, const std::uint8_t* bytes, std::size_t size) {
+    event.payloadOffset = static_cast<std::uint32_t>(payloads.size());
+    event.payloadSize = static_cast<std::uint32_t>(size);
+    payloads.insert(payloads.end(), bytes, bytes + size);
+}
+
+std::string MidiFile::payload(const Event& event) const {
+    return std::string(payloads.begin() + event.payloadOffset,
+                       payloads.begin() + event.payloadOffset + event.payloadSize);
+}
+
+std::vector<std::uint8_t> MidiFile::write() const {
+    std::vector<std::uint8_t> out{'M', 'T', 'h', 'd'};
+    putBigEndian(out, 6, 4);
+    putBigEndian(out, static_cast<std::uint32_t>(format), 2);
+    putBigEndian(out, static_cast<std::uint32_t>(tracks.size()), 2);
+    if (isSmpte()) {
+        out.push_back(static_cast<std::uint8_t>(256 - smpteFrames));
+        out.push_back(static_cast<std::uint8_t>(ticksPerFrame));
+    } else {
+        putBigEndian(out, static_cast<std::uint32_t>(ticksPerQuarter), 2);
+    }
+    for (const Track& track : tracks) {
+        writeTrack(track, out);
+    }
+    return out;
+}
+
+void MidiFile::writeTrack(const Track& track, std::vector<std::uint8_t>& out) const {
+    out.insert(out.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 0});
+    const std::size_t start = out.size();
+    std::uint32_t last = 0;
+    for (const Event& event : track) {
+        // A longer gap than one delta can carry is bridged by empty text events.
+        for (; event.tick - last > kMaxVariableLength; last += kMaxVariableLength) {
+            putVariableLength(out, kMaxVariableLength);
+            out.insert(out.end(), {kMeta, 0x01, 0});
+        }
+        putVariableLength(out, event.tick - last);
+        last = event.tick;
+        out.push_back(event.status);
+        if (event.isChannelMessage()) {
+            out.push_back(event.data1);
+            if (dataBytesOf(event.status) == 2) {
+                out.push_back(event.data2);
+            }
+            continue;
+        }
+        if (event.status == kMeta) {
+            out.push_back(event.metaType);
+        }
+        putVariableLength(out, event.payloadSize);
+        out.insert(out.end(), payloads.begin() + event.payloadOffset,
+                   payloads.begin() + event.payloadOffset + event.payloadSize);
+    }
+    out.insert(out.end(), {0, kMeta, kEndOfTrack, 0});
+    const std::uint32_t length = static_cast<std::uint32_t>(out.size() - start);
+    for (int i = 0; i < 4; ++i) {
+        out[start - 4 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    }
+}
