@@ -1,0 +1,249 @@
+// tempoplot: a picture of a performance from its recording, the tempo that was led above a
+// piano roll of the notes, and with --csv the numbers behind it.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tools/tempoplot/BeatTable.h"
+#include "tools/tempoplot/Recording.h"
+#include "tools/tempoplot/TempoPicture.h"
+#include "tools/tempoplot/WrittenTempo.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: tempoplot RECORDING.mid [-o PICTURE.png|PICTURE.svg] [--score SCORE.p|SCORE.mid]\n"
+    "                 [--size WxH] [--csv FILE]\n";
+
+const char* const kHelp = R"(
+Draws a recording made with conductor --record or rillando --record: the tempo led at every
+beat (beats per minute from one beat marker to the next) against time, with the bar lines
+numbered, one line per score, above a piano roll of every note (pitch against time, a colour
+per channel, louder notes darker), with the beats and stick-1 strikes as thin lines. A
+recording without beat markers gets the piano roll alone.
+
+Options:
+  -o PICTURE        the picture, PNG or SVG by its ending (default: RECORDING with .png)
+  --score SCORE     the score that was conducted (a score file, or a MIDI file taken as scorec
+                    converts it by default); its written tempo is drawn dashed
+  --size WxH        the picture's size in pixels (default 1600x900)
+  --csv FILE        also writes one line per beat: score, measure, beat, time in seconds,
+                    interval in milliseconds, tempo led, tempo written, strike value; - for
+                    standard output
+  -h, --help        prints this help
+  -V, --version     prints the version
+
+Every file is written whole or not at all. A recording that cannot be read gives an error and
+exit status 1; one whose tempo cannot be drawn (fewer than two beats, a score that does not
+match) still gets the rest of its picture, with a line saying what is missing, and status 1.
+)";
+
+struct Options {
+    std::string recording;
+    std::string picture;
+    std::string score;
+    std::string csv;
+    int width = 1600;
+    int height = 900;
+};
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "tempoplot: %s\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+bool parseSize(const std::string& text, Options& options) {
+    int width = 0;
+    int height = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &end) != 2 || width < 320 ||
+        height < 200 || width > 20000 || height > 20000) {
+        return false;
+    }
+    options.width = width;
+    options.height = height;
+    return true;
+}
+
+// Empty when the program goes on, else the status it ends with.
+std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "-h" || argument == "--help") {
+            std::printf("%s%s", kUsage, kHelp);
+            return 0;
+        }
+        if (argument == "-V" || argument == "--version") {
+            std::printf("tempoplot (Kovex) %s\n", KOVEX_VERSION);
+            return 0;
+        }
+        const bool takesValue = argument == "-o" || argument == "--score" || argument == "--size" ||
+                                argument == "--csv";
+        if (takesValue && i + 1 == argc) {
+            return usageError(argument + " needs a value");
+        }
+        if (argument == "-o") {
+            options.picture = argv[++i];
+        } else if (argument == "--score") {
+            options.score = argv[++i];
+        } else if (argument == "--csv") {
+            options.csv = argv[++i];
+        } else if (argument == "--size") {
+            if (!parseSize(argv[++i], options)) {
+                return usageError("--size takes WIDTHxHEIGHT, from 320x200 to 20000x20000");
+            }
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return usageError("unknown option " + argument);
+        } else if (options.recording.empty()) {
+            options.recording = argument;
+        } else {
+            return usageError("one recording at a time");
+        }
+    }
+    if (options.recording.empty()) {
+        return usageError("which recording?");
+    }
+    return std::nullopt;
+}
+
+bool endsWith(std::string text, const std::string& end) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Writes through `write` to a file beside `path` and renames it to `path` when that succeeds,
+// so that nothing half written is ever left under the name.
+bool writeWhole(const std::string& path, const std::function<bool(const std::string&)>& write) {
+    std::random_device random;
+    const std::string partial = path + ".partial-" + std::to_string(random());
+    std::error_code failure;
+    if (write(partial)) {
+        std::filesystem::rename(partial, path, failure);
+        if (!failure) {
+            return true;
+        }
+        std::fprintf(stderr, "tempoplot: cannot write %s: %s\n", path.c_str(),
+                     failure.message().c_str());
+    }
+    std::filesystem::remove(partial, failure);
+    return false;
+}
+
+bool writeCsv(const std::string& path, const BeatTable& table) {
+    if (path == "-") {
+        table.writeCsv(stdout);
+        return std::fflush(stdout) == 0;
+    }
+    return writeWhole(path, [&](const std::string& partial) {
+        std::FILE* out = std::fopen(partial.c_str(), "w");
+        if (out == nullptr) {
+            std::fprintf(stderr, "tempoplot: cannot write %s\n", path.c_str());
+            return false;
+        }
+        table.writeCsv(out);
+        const bool written = std::ferror(out) == 0;
+        return std::fclose(out) == 0 && written;
+    });
+}
+
+std::string durationText(double ms) {
+    const int minutes = static_cast<int>(ms / 60000);
+    char text[32];
+    if (minutes > 0) {
+        std::snprintf(text, sizeof text, "%d min %.1f s", minutes, ms / 1000 - minutes * 60);
+    } else {
+        std::snprintf(text, sizeof text, "%.1f s", ms / 1000);
+    }
+    return text;
+}
+
+std::string titleOf(const std::string& path, const Recording& recording) {
+    std::string title = std::filesystem::path(path).filename().string();
+    if (!recording.getDate().empty()) {
+        title += " \u2014 recorded " + recording.getDate();
+    }
+    return title + " \u2014 " + durationText(recording.getDurationMs());
+}
+
+// What the picture cannot show of the recording's tempo, or empty.
+std::string missingTempo(const Recording& recording) {
+    if (!recording.hasMarkers() || recording.beatCount() >= 2) {
+        return "";
+    }
+    return recording.beatCount() == 1 ? "the recording holds one beat; a tempo needs two"
+                                      : "the recording holds no beat; a tempo needs two";
+}
+
+// What the picture cannot show of the written tempo, or empty.
+std::string missingWritten(const std::string& path, BeatTable& table) {
+    WrittenTempo written;
+    if (!written.read(path)) {
+        return written.getError();
+    }
+    return table.addWritten(written) ? "" : table.getError();
+}
+
+std::optional<std::vector<std::uint8_t>> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    return std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (const std::optional<int> status = parseCommandLine(argc, argv, options)) {
+        return *status;
+    }
+    if (options.picture.empty()) {
+        options.picture = std::filesystem::path(options.recording).replace_extension(".png");
+    }
+    const bool svg = endsWith(options.picture, ".svg");
+    if (!svg && !endsWith(options.picture, ".png")) {
+        return usageError("the picture's name must end in .png or .svg: " + options.picture);
+    }
+    const std::optional<std::vector<std::uint8_t>> bytes = fileBytes(options.recording);
+    Recording recording;
+    if (!bytes || !recording.read(*bytes)) {
+        std::fprintf(stderr, "tempoplot: %s: %s\n", options.recording.c_str(),
+                     bytes ? recording.getError().c_str() : "cannot open it");
+        return 1;
+    }
+    BeatTable table(recording);
+    std::string missing = missingTempo(recording);
+    if (missing.empty() && !options.score.empty()) {
+        missing = missingWritten(options.score, table);
+    }
+    if (!options.csv.empty() && !writeCsv(options.csv, table)) {
+        return 1;
+    }
+    const TempoPicture picture(recording, table, titleOf(options.recording, recording),
+                               missing.empty() ? "" : "Not drawn: " + missing + ".");
+    const bool drawn = writeWhole(options.picture, [&](const std::string& partial) {
+        const auto format = svg ? TempoPicture::Format::Svg : TempoPicture::Format::Png;
+        const std::string error = picture.write(partial, format, options.width, options.height);
+        if (!error.empty()) {
+            std::fprintf(stderr, "tempoplot: cannot write %s: %s\n", options.picture.c_str(),
+                         error.c_str());
+        }
+        return error.empty();
+    });
+    if (!missing.empty()) {
+        std::fprintf(stderr, "tempoplot: %s: %s; drew the rest.\n", options.recording.c_str(),
+                     missing.c_str());
+    }
+    return drawn && missing.empty() ? 0 : 1;
+}
