@@ -16,4 +16,6 @@ void conductedTempo(const measure::Setup& setup, ResultTable& table);
 void conductorIdle(const measure::Setup& setup, ResultTable& table);
 void conductorBursts(const measure::Setup& setup, ResultTable& table);
 
+void scorecConversion(const measure::Setup& setup, ResultTable& table);
+
 }  // namespace figures

@@ -26,6 +26,7 @@ const Figure kFigures[] = {
     {"idle-rillando", figures::rillandoIdle},
     {"burst-conductor", figures::conductorBursts},
     {"burst-rillando", figures::rillandoBursts},
+    {"scorec", figures::scorecConversion},
 };
 
 bool chosen(const Figure& figure, const std::vector<std::string>& names) {

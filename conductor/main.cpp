@@ -33,14 +33,12 @@ class Conductor : public ShellProgram {
     void stopProgram() override {}
 };
 
-void silenceAll() {
-    scorePlayer.silenceAll();
-}
-
 }  // namespace
 
 int main() {
-    // The baton's switches silence the synthesizer and move on to the next score.
+    // The baton's switches, like the S key, silence the synthesizer; they also move on to the
+    // next score.
+    const auto silenceAll = [] { scorePlayer.silenceAll(); };
     batonPort.bindConductor(silenceAll, [] { scorePlayer.nextScore(); });
     Conductor conductor;
     return BatonInterface({batonPort, synthOut, otherComputerPort}, conductor, silenceAll).run();

@@ -1,11 +1,9 @@
 #include "toolkit/MidiFile.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
 
-constexpr std::size_t kChunkHeaderBytes = 8;
 constexpr std::uint32_t kMaxVariableLength = 0x0FFFFFFF;
 constexpr std::uint64_t kMaxTick = 0xFFFFFFFF;
 

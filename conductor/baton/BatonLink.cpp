@@ -1,9 +1,9 @@
 #include "conductor/baton/BatonLink.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <utility>
 
 #include "toolkit/platform/FilePaths.h"
@@ -32,12 +32,69 @@ constexpr int kDefaultHistorySize = 100;
 constexpr std::uint8_t kPartWeights[3] = {1, 4, 16};
 constexpr std::uint8_t kCompleteMask = 21;
 
-bool addPart(std::uint8_t& mask, int part) {
+// Adds one part to its assembly; true when that completes the report.
+bool addPart(BatonLink::ReportAssembly& assembly, int part, std::uint8_t value, std::int32_t time) {
     if (part == 0) {
-        mask = 0;
+        assembly.mask = 0;
+        assembly.time = time;
     }
-    mask = static_cast<std::uint8_t>(mask + kPartWeights[part]);
-    return part == 2 && mask == kCompleteMask;
+    assembly.parts[part] = value;
+    assembly.mask = static_cast<std::uint8_t>(assembly.mask + kPartWeights[part]);
+    return part == 2 && assembly.mask == kCompleteMask;
+}
+
+// Where the parts of one stick's report land, under the names the baton's reports have: the
+// assembly, the reading each part sets at once, and the history each joins once the report is
+// complete. A trigger's first part also raises the stick's pending flag and its time is kept.
+struct StickReport {
+    BatonLink::ReportAssembly BatonLink::*assembly;
+    std::int16_t BatonReadings::*latest[3];
+    RingBuffer<std::uint8_t> BatonLink::*histories[3];
+    std::int16_t BatonReadings::*pending = nullptr;
+    std::int32_t BatonReadings::*pendingTime = nullptr;
+    RingBuffer<std::int32_t> BatonLink::*timeHistory = nullptr;
+};
+
+const StickReport kPositionReports[2] = {
+    {&BatonLink::position1,
+     {&BatonReadings::x1, &BatonReadings::y1, &BatonReadings::z1},
+     {&BatonLink::x1History, &BatonLink::y1History, &BatonLink::z1History}},
+    {&BatonLink::position2,
+     {&BatonReadings::x2, &BatonReadings::y2, &BatonReadings::z2},
+     {&BatonLink::x2History, &BatonLink::y2History, &BatonLink::z2History}}};
+
+const StickReport kTriggerReports[2] = {
+    {&BatonLink::trigger1,
+     {&BatonReadings::trigger1Value, &BatonReadings::trigger1X, &BatonReadings::trigger1Y},
+     {&BatonLink::trigger1ValueHistory, &BatonLink::trigger1XHistory, &BatonLink::trigger1YHistory},
+     &BatonReadings::trigger1Pending,
+     &BatonReadings::trigger1Time,
+     &BatonLink::trigger1TimeHistory},
+    {&BatonLink::trigger2,
+     {&BatonReadings::trigger2Value, &BatonReadings::trigger2X, &BatonReadings::trigger2Y},
+     {&BatonLink::trigger2ValueHistory, &BatonLink::trigger2XHistory, &BatonLink::trigger2YHistory},
+     &BatonReadings::trigger2Pending,
+     &BatonReadings::trigger2Time,
+     &BatonLink::trigger2TimeHistory}};
+
+void decodeStickPart(BatonLink& link, const StickReport& report, int part,
+                     const TimedMessage& message) {
+    const auto time = static_cast<std::int32_t>(message.time);
+    if (part == 0 && report.pending != nullptr) {
+        link.readings.*report.pending = 1;
+        link.readings.*report.pendingTime = time;
+    }
+    link.readings.*report.latest[part] = message.data2;
+    BatonLink::ReportAssembly& assembly = link.*report.assembly;
+    if (!addPart(assembly, part, message.data2, time)) {
+        return;
+    }
+    for (int i = 0; i < 3; ++i) {
+        (link.*report.histories[i]).insert(assembly.parts[i]);
+    }
+    if (report.timeHistory != nullptr) {
+        (link.*report.timeHistory).insert(assembly.time);
+    }
 }
 
 // Group 0 is bits 15-12 of a 16-bit value, group 3 bits 3-0. A replacement wider than four
@@ -58,22 +115,6 @@ void resizeHistory(RingBuffer<T>& history, int n) {
     for (int i = 0; i < n; ++i) {
         history.element(i) = 0;
     }
-}
-
-// Written beside the target and renamed over it, so a failed write never replaces a good file.
-bool replaceFile(const std::string& target, const BatonCalibration& calibration) {
-    const std::string temporary = target + ".new";
-    std::ofstream out(temporary, std::ios::trunc);
-    if (!out) {
-        return false;
-    }
-    calibration.write(out);
-    out.close();
-    if (out.fail() || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -119,9 +160,14 @@ int BatonLink::positionReportingOff() {
 
 int BatonLink::switchReporting(int on) {
     const int previous = positionReporting;
-    sendCommand(kReportingCommand, on == 1 ? kReportingOnValue : 0);
+    send(kCommandPrefixStatus, 0, 0, 0);
+    sendBareReporting(*this, on == 1);
     positionReporting = on;
     return previous;
+}
+
+void BatonLink::sendBareReporting(MidiSender& batonOut, bool on) {
+    batonOut.send(kReportStatus, kReportingCommand, on ? kReportingOnValue : 0, 0);
 }
 
 void BatonLink::setPositionReporting(int on) {
@@ -200,59 +246,17 @@ void BatonLink::decodeMessage(const TimedMessage& message) {
 void BatonLink::decodeReport(const TimedMessage& message) {
     const int kind = message.data1;
     if (kind == 1 || kind == 2) {
-        decodeTrigger(kind, 0, message);
+        decodeStickPart(*this, kTriggerReports[kind - 1], 0, message);
     } else if (kind == 3) {
         decodeSwitch(message);
     } else if (kind >= 4 && kind <= 7) {
         decodeDial(message);
     } else if (kind >= 8 && kind <= 13) {
-        decodePosition(kind <= 10 ? 1 : 2, (kind - 8) % 3, message);
+        decodeStickPart(*this, kPositionReports[(kind - 8) / 3], (kind - 8) % 3, message);
     } else if (kind >= 15 && kind <= 18) {
-        decodeTrigger(kind <= 16 ? 1 : 2, 1 + (kind - 15) % 2, message);
+        decodeStickPart(*this, kTriggerReports[(kind - 15) / 2], 1 + (kind - 15) % 2, message);
     } else if (kind != kActionCommand) {
         reportUnrecognized(message);
-    }
-}
-
-void BatonLink::decodePosition(int stick, int part, const TimedMessage& message) {
-    const bool first = stick == 1;
-    PositionAssembly& assembly = first ? position1 : position2;
-    std::uint8_t* const parts[3] = {&assembly.x, &assembly.y, &assembly.z};
-    std::int16_t* const latest[3] = {first ? &readings.x1 : &readings.x2,
-                                     first ? &readings.y1 : &readings.y2,
-                                     first ? &readings.z1 : &readings.z2};
-    if (part == 0) {
-        assembly.time = static_cast<std::int32_t>(message.time);
-    }
-    *parts[part] = message.data2;
-    *latest[part] = message.data2;
-    if (addPart(assembly.mask, part)) {
-        (first ? x1History : x2History).insert(assembly.x);
-        (first ? y1History : y2History).insert(assembly.y);
-        (first ? z1History : z2History).insert(assembly.z);
-    }
-}
-
-void BatonLink::decodeTrigger(int stick, int part, const TimedMessage& message) {
-    const bool first = stick == 1;
-    TriggerAssembly& assembly = first ? trigger1 : trigger2;
-    std::uint8_t* const parts[3] = {&assembly.value, &assembly.x, &assembly.y};
-    std::int16_t* const latest[3] = {first ? &readings.trigger1Value : &readings.trigger2Value,
-                                     first ? &readings.trigger1X : &readings.trigger2X,
-                                     first ? &readings.trigger1Y : &readings.trigger2Y};
-    if (part == 0) {
-        const auto time = static_cast<std::int32_t>(message.time);
-        (first ? readings.trigger1Pending : readings.trigger2Pending) = 1;
-        (first ? readings.trigger1Time : readings.trigger2Time) = time;
-        assembly.time = time;
-    }
-    *parts[part] = message.data2;
-    *latest[part] = message.data2;
-    if (addPart(assembly.mask, part)) {
-        (first ? trigger1TimeHistory : trigger2TimeHistory).insert(assembly.time);
-        (first ? trigger1ValueHistory : trigger2ValueHistory).insert(assembly.value);
-        (first ? trigger1XHistory : trigger2XHistory).insert(assembly.x);
-        (first ? trigger1YHistory : trigger2YHistory).insert(assembly.y);
     }
 }
 
@@ -354,7 +358,9 @@ void BatonLink::writeCalibrationFile() {
         std::cerr << "Cannot write calib file--bad file" << std::endl;
         return;
     }
-    if (!replaceFile(platform::hostPath(*calibrationFileName), calibration)) {
+    std::ostringstream text;
+    calibration.write(text);
+    if (!platform::replaceFileContents(platform::hostPath(*calibrationFileName), text.str())) {
         std::cerr << kNoFile << std::endl;
         return;
     }

@@ -5,11 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "conductor/baton/BatonAction.h"
 #include "conductor/baton/BatonCalibration.h"
 #include "conductor/baton/BatonReadings.h"
-#include "conductor/baton/PositionAssembly.h"
-#include "conductor/baton/TriggerAssembly.h"
 #include "toolkit/MidiInOut.h"
 #include "toolkit/RingBuffer.h"
 #include "toolkit/TimedMessage.h"
@@ -22,6 +19,28 @@ class BatonLink : public MidiInOut {
     static constexpr int kBufRegisters = 16;
     static constexpr int kSwitchCodes = 6;
 
+    // The action codes the baton carries out itself and answers with 160, 14, code.
+    // Codes 1 and 2 mean nothing to the instrument.
+    enum Action {
+        AliveQuery = 0,
+        SetTriggerLevels = 3,
+        CenterStick1 = 4,
+        CenterStick2 = 5,
+        IncreaseZSensitivity = 6,
+        DecreaseZSensitivity = 7,
+        IncreaseXYSensitivity = 8,
+        DecreaseXYSensitivity = 9,
+    };
+
+    // A stick's position report (x, y, z) or trigger report (value, x, y) under construction:
+    // its three parts arrive as three separate messages. The mask is 8 bits on purpose; its
+    // wrap-around decides when a repeated third part completes the report again.
+    struct ReportAssembly {
+        std::uint8_t mask = 0;
+        std::uint8_t parts[3] = {};
+        std::int32_t time = 0;
+    };
+
     BatonLink();
 
     // The score player's operations that the baton's switches trigger. Set once at start-up;
@@ -29,6 +48,11 @@ class BatonLink : public MidiInOut {
     void bindConductor(ConductorOperation silenceAll, ConductorOperation nextScore);
 
     void setHistorySize(int n);
+
+    // Position reporting switched on the baton by 160, 17, 127 (on) or 160, 17, 0 (off) alone:
+    // without the prefix message of the link's own reporting operations, and without changing
+    // what any link believes about reporting.
+    static void sendBareReporting(MidiSender& batonOut, bool on);
 
     int positionReportingOn();
     int positionReportingOff();
@@ -72,8 +96,8 @@ class BatonLink : public MidiInOut {
     int calibrationReceived = 0;
     std::int16_t bufValues[kBufRegisters] = {};
     bool bufValid[kBufRegisters] = {};
-    TriggerAssembly trigger1, trigger2;
-    PositionAssembly position1, position2;
+    ReportAssembly trigger1, trigger2;
+    ReportAssembly position1, position2;
     std::int32_t switchTimes[kSwitchCodes] = {};
     BatonReadings readings;
     std::int32_t lastSequence = 0;
@@ -86,8 +110,6 @@ class BatonLink : public MidiInOut {
     bool aliveAnswerQueued();
 
     void decodeReport(const TimedMessage& message);
-    void decodePosition(int stick, int part, const TimedMessage& message);
-    void decodeTrigger(int stick, int part, const TimedMessage& message);
     void decodeDial(const TimedMessage& message);
     void decodeSwitch(const TimedMessage& message);
     void decodeCalibrationPart(const TimedMessage& message);

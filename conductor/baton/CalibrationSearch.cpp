@@ -20,34 +20,32 @@ const Place kCommandPlaces[] = {{"calib.def", ".\\calib.def"},
                                 {"\\kovex\\data\\calib.def", "\\kovex\\data\\calib.def"},
                                 {"c:\\kovex\\data\\calib.def", "c:\\kovex\\data\\calib.def"}};
 
-// The first place whose file the link accepts, or nullptr.
+// Reads the file of the first place the link accepts and says which it was; false, after
+// saying so, when it accepts none.
 template <std::size_t N>
-const Place* firstAccepted(BatonLink& link, const Place (&places)[N]) {
+bool readFirstAccepted(BatonLink& link, const Place (&places)[N], const char* readText,
+                       const char* missingText) {
     for (const Place& place : places) {
         if (link.readCalibrationFile(place.path) == 1) {
-            return &place;
+            std::cout << readText << " \"" << place.shown << "\"." << std::endl;
+            return true;
         }
     }
-    return nullptr;
+    std::cout << missingText << std::endl;
+    return false;
 }
 
 }  // namespace
 
 void searchCalibrationAtStartup(BatonLink& link) {
-    if (const Place* found = firstAccepted(link, kStartupPlaces)) {
-        std::cout << "Reading calibration from \"" << found->shown << "\"." << std::endl;
-        return;
+    if (!readFirstAccepted(link, kStartupPlaces, "Reading calibration from",
+                           "Could not find calibration file.  "
+                           "Radio Drum using default EPROM calibration")) {
+        link.requestCalibrationDump();
     }
-    std::cout << "Could not find calibration file.  "
-              << "Radio Drum using default EPROM calibration" << std::endl;
-    link.requestCalibrationDump();
 }
 
 void searchCalibrationOnCommand(BatonLink& link) {
-    if (const Place* found = firstAccepted(link, kCommandPlaces)) {
-        std::cout << "Read calibration from file \"" << found->shown << "\"." << std::endl;
-        return;
-    }
-    std::cout << "Could not find calibration file for "
-              << "Radio Drum." << std::endl;
+    readFirstAccepted(link, kCommandPlaces, "Read calibration from file",
+                      "Could not find calibration file for Radio Drum.");
 }

@@ -4,7 +4,6 @@
 
 #include "conductor/baton/CalibrationSearch.h"
 #include "shell/BoxPrinter.h"
-#include "shell/PortCommand.h"
 
 namespace {
 
@@ -12,15 +11,8 @@ void printLine(const char* text) {
     std::cout << text << std::endl;
 }
 
-PortCommand portCommand(const BatonPorts& ports, const BatonPortRole& role, const char* currentText,
-                        const char* changedText) {
-    return {currentText, changedText, [ports, &role] { return role.device(ports); },
-            [&role] { return role.chooseDevice(); },
-            [ports, &role](int device) { role.assignAndStart(ports, device); }};
-}
-
-KeyCommand portKey(int key, const PortCommand& command) {
-    return {key, [command] { command.run(); }};
+KeyCommand portKey(int key, const BatonPorts& ports, const BatonPortRole& role) {
+    return {key, [command = role.command(ports)] { command.run(); }};
 }
 
 // Both sticks have always confirmed with the line of stick 2.
@@ -100,21 +92,11 @@ BatonCommands::BatonCommands(const BatonPorts& ports, ShellProgram& program,
         {'R', [&baton] { togglePositionReporting(baton); }},
         {'E', [&baton] { toggleErrorPrint(baton); }},
         {'V', [&noiseMeasurement] { noiseMeasurement.state = NoiseMeasurement::Requested; }},
-        portKey('I', portCommand(ports, batonInputRole,
-                                 "radio drum MIDI input is currently set to device: ",
-                                 "radio drum input is now set to: ")),
-        portKey('O', portCommand(ports, batonOutputRole,
-                                 "radio drum MIDI output is currently set to device: ",
-                                 "radio drum MIDI output is now set to: ")),
-        portKey('J', portCommand(ports, otherComputerInputRole,
-                                 "other computer MIDI input is currently set to device: ",
-                                 "other computer input is now set to: ")),
-        portKey('T', portCommand(ports, otherComputerOutputRole,
-                                 "other computer MIDI output is currently set to device: ",
-                                 "other computer MIDI output is now set to: ")),
-        portKey('N', portCommand(ports, synthOutputRole,
-                                 "synthesizer MIDI output is currently set to device: ",
-                                 "synthesizer MIDI output is now set to: ")),
+        portKey('I', ports, batonInputRole),
+        portKey('O', ports, batonOutputRole),
+        portKey('J', ports, otherComputerInputRole),
+        portKey('T', ports, otherComputerOutputRole),
+        portKey('N', ports, synthOutputRole),
     };
     commands.insert(commands.end(), own.begin(), own.end());
 }

@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "conductor/baton/BareReporting.h"
 #include "conductor/baton/BatonDisplays.h"
+#include "conductor/baton/BatonLink.h"
 #include "conductor/baton/CalibrationSearch.h"
 #include "conductor/console/MidiConfig.h"
 #include "toolkit/PeriodClock.h"
@@ -133,9 +133,9 @@ int BatonInterface::run() {
     runStartup(ports);
     BatonCommands::printCommandMenu();
     program.startProgram();
-    sendBareReporting(ports.batonPort, true);
+    BatonLink::sendBareReporting(ports.batonPort, true);
     loop.run();
-    sendBareReporting(ports.batonPort, false);
+    BatonLink::sendBareReporting(ports.batonPort, false);
     program.stopProgram();
     std::cout << std::endl;
     return shellExitStatus();

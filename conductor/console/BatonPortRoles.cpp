@@ -28,6 +28,8 @@ const BatonPortRole batonInputRole{
     "for Baton communication:",
     "Baton MIDI input set to device ",
     0,
+    "radio drum MIDI input is currently set to device: ",
+    "radio drum input is now set to: ",
     [](const BatonPorts& p) { return p.batonPort.getInputPort(); },
     [](const BatonPorts& p, int device) { p.batonPort.setInputPort(device); },
     [](const BatonPorts& p) { p.batonPort.start(); },
@@ -37,6 +39,8 @@ const BatonPortRole batonOutputRole{
     "for Baton communication:",
     "Baton MIDI output set to device ",
     1,
+    "radio drum MIDI output is currently set to device: ",
+    "radio drum MIDI output is now set to: ",
     [](const BatonPorts& p) { return p.batonPort.getOutputPort(); },
     [](const BatonPorts& p, int device) { p.batonPort.setOutputPort(device); },
     nullptr,
@@ -46,6 +50,8 @@ const BatonPortRole otherComputerInputRole{
     "for other computer communication:",
     "Other Computer MIDI input set to device ",
     3,
+    "other computer MIDI input is currently set to device: ",
+    "other computer input is now set to: ",
     [](const BatonPorts& p) { return p.otherComputerPort.getInputPort(); },
     [](const BatonPorts& p, int device) { p.otherComputerPort.setInputPort(device); },
     [](const BatonPorts& p) { p.otherComputerPort.start(); },
@@ -55,6 +61,8 @@ const BatonPortRole otherComputerOutputRole{
     "for other computer communication:",
     "Other Computer MIDI output set to device ",
     4,
+    "other computer MIDI output is currently set to device: ",
+    "other computer MIDI output is now set to: ",
     [](const BatonPorts& p) { return p.otherComputerPort.getOutputPort(); },
     [](const BatonPorts& p, int device) { p.otherComputerPort.setOutputPort(device); },
     nullptr,
@@ -64,6 +72,8 @@ const BatonPortRole synthOutputRole{
     "for synthesizer communication:",
     "Synthesizer output set to device ",
     2,
+    "synthesizer MIDI output is currently set to device: ",
+    "synthesizer MIDI output is now set to: ",
     [](const BatonPorts& p) { return p.synthOut.getPort(); },
     [](const BatonPorts& p, int device) { p.synthOut.open(device); },
     nullptr,
@@ -91,4 +101,10 @@ void BatonPortRole::assignAndStart(const BatonPorts& ports, int device) const {
     if (input()) {
         start(ports);
     }
+}
+
+PortCommand BatonPortRole::command(const BatonPorts& ports) const {
+    return {currentText, changedText, [this, ports] { return device(ports); },
+            [this] { return chooseDevice(); },
+            [this, ports](int device) { assignAndStart(ports, device); }};
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "conductor/baton/BatonLink.h"
+#include "shell/PortCommand.h"
 #include "toolkit/MidiHistoryPort.h"
 #include "toolkit/MidiSender.h"
 
@@ -15,13 +16,16 @@ struct BatonPorts {
 };
 
 // One of the five ports of the baton interface: the dialog that chooses its device, the line
-// that midi.def's number for it prints, and the port operations that take and report it.
+// that midi.def's number for it prints, the lines of its port command, and the port operations
+// that take and report it.
 struct BatonPortRole {
     bool input() const { return start != nullptr; }
 
-    const char* dialogText;  // follows the dialog's lead text
-    const char* configText;  // followed by the device number and its name
-    int configPosition;      // where midi.def holds its number, from 0
+    const char* dialogText;   // follows the dialog's lead text
+    const char* configText;   // followed by the device number and its name
+    int configPosition;       // where midi.def holds its number, from 0
+    const char* currentText;  // the port command's line before the dialog
+    const char* changedText;  // and after it
     int (*device)(const BatonPorts& ports);
     void (*assign)(const BatonPorts& ports, int device);
     // Starts an input's delivery; none for an output.
@@ -32,6 +36,8 @@ struct BatonPortRole {
     std::string deviceName(int device) const;
     // The port takes the device; an input starts on it at once, as after the start-up.
     void assignAndStart(const BatonPorts& ports, int device) const;
+    // The shell key's command that changes this port while the program runs.
+    PortCommand command(const BatonPorts& ports) const;
 };
 
 extern const BatonPortRole batonInputRole;

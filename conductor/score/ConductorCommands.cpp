@@ -1,11 +1,10 @@
 #include "conductor/score/ConductorCommands.h"
 
+#include <iostream>
 #include <string>
 
-#include "conductor/baton/BareReporting.h"
-#include "conductor/score/ConsoleText.h"
+#include "conductor/baton/BatonLink.h"
 #include "conductor/score/ScorePlayer.h"
-#include "toolkit/MidiSender.h"
 #include "toolkit/platform/Console.h"
 
 ConductorCommands::ConductorCommands(ScorePlayer& player, MidiSender& batonOut,
@@ -22,20 +21,22 @@ ConductorCommands::ConductorCommands(ScorePlayer& player, MidiSender& batonOut,
       } {}
 
 void ConductorCommands::printConductorCommands() {
-    printText("CONDUCTOR COMMANDS s--select score   z--start playing\n");
-    printText("                   b--stop playing   n--toggle no baton mode on/off\n");
+    std::cout << "CONDUCTOR COMMANDS s--select score   z--start playing\n"
+              << "                   b--stop playing   n--toggle no baton mode on/off\n"
+              << std::flush;
 }
 
 void ConductorCommands::handleConductorKey(int key) {
     if (!runKeyCommand(commands, key)) {
-        printText("UNKNOWN COMMAND \n");
-        printText("type NEXT COMMAND  (type Q to quit, type ? to print list of commands)\n");
+        std::cout << "UNKNOWN COMMAND \n"
+                  << "type NEXT COMMAND  (type Q to quit, type ? to print list of commands)\n"
+                  << std::flush;
     }
 }
 
 // The key pressed right after the prompt is taken and lost before the number is read.
 void ConductorCommands::readStartMeasure() {
-    printText("startmeasure =");
+    std::cout << "startmeasure =" << std::flush;
     console.readKey();
     int measure = 0;
     if (console.readInt(measure) == platform::Console::ReadResult::Ok) {
@@ -44,27 +45,29 @@ void ConductorCommands::readStartMeasure() {
 }
 
 void ConductorCommands::selectScore() {
-    sendBareReporting(batonOut, false);
-    printText("type name of score file \n");
+    BatonLink::sendBareReporting(batonOut, false);
+    std::cout << "type name of score file \n" << std::flush;
     console.readKey();
     std::string name;
     if (console.readWord(name) != platform::Console::ReadResult::Ok) {
         return;
     }
     if (name.size() > kMaxNameLength) {
-        printText("SCORE NAME TOO LONG (at most 99 characters)\n");
+        std::cout << "SCORE NAME TOO LONG (at most 99 characters)\n" << std::flush;
         return;
     }
     if (player.openScore(name)) {
-        printText("playing existing .p file \n");
-        printText("type COMMAND (type z to start playing)\n");
+        std::cout << "playing existing .p file \n"
+                  << "type COMMAND (type z to start playing)\n"
+                  << std::flush;
     } else {
-        printText("SCORE NOT FOUND\n");
+        std::cout << "SCORE NOT FOUND\n" << std::flush;
     }
 }
 
 void ConductorCommands::toggleNoBatonMode() {
-    printText(player.toggleNoBatonMode() ? "NOBAT MODE ON\n" : "NOBAT MODE OFF\n");
+    std::cout << (player.toggleNoBatonMode() ? "NOBAT MODE ON\n" : "NOBAT MODE OFF\n")
+              << std::flush;
 }
 
 void ConductorCommands::startPlaying() {

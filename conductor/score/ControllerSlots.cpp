@@ -6,10 +6,30 @@
 namespace {
 
 enum SlotKind { KindX = 1, KindY = 2, KindZ = 3, KindDial = 4 };
-// Sources 11 and 21 are stick 1 and stick 2 turned upside down (127 minus the value).
-enum SlotSource { Stick1 = 1, Stick2 = 2, Stick1Inverted = 11, Stick2Inverted = 21 };
 
 constexpr int kNoSource = -1;
+
+// Sources 1 and 2 are stick 1 and stick 2; 11 and 21 the same sticks turned upside down (127
+// minus the value).
+struct StickSource {
+    int stick = 0;
+    bool inverted = false;
+};
+
+bool stickSource(int source, StickSource& stick) {
+    switch (source) {
+        case 1:
+        case 2:
+            stick = {source, false};
+            return true;
+        case 11:
+        case 21:
+            stick = {source / 10, true};
+            return true;
+        default:
+            return false;
+    }
+}
 
 int floorHalf(int difference) {
     return difference >= 0 ? difference / 2 : -((1 - difference) / 2);
@@ -20,7 +40,7 @@ int floorHalf(int difference) {
 ControllerSlots::ControllerSlots(MidiSender& synthOut, const BatonReadings& readings)
     : synthOut(synthOut), readings(readings) {}
 
-void ControllerSlots::set(int slot, const ControllerSlot& settings) {
+void ControllerSlots::set(int slot, const Slot& settings) {
     if (!validSlot(slot)) {
         return;
     }
@@ -34,7 +54,7 @@ bool ControllerSlots::isOn(int slot) const {
 }
 
 void ControllerSlots::resetLastValues() {
-    for (ControllerSlot& slot : slots) {
+    for (Slot& slot : slots) {
         slot.lastValue = 0;
     }
 }
@@ -43,7 +63,7 @@ void ControllerSlots::updateSlot(int number) {
     if (!validSlot(number)) {
         return;
     }
-    ControllerSlot& slot = slots[number];
+    Slot& slot = slots[number];
     int value = 0;
     if (!rawValue(slot, value)) {
         return;
@@ -59,53 +79,23 @@ void ControllerSlots::updateSlot(int number) {
     synthOut.controlChange(slot.channel, slot.controllerNumber, slot.lastValue);
 }
 
-bool ControllerSlots::rawValue(const ControllerSlot& slot, int& value) const {
-    switch (slot.kind) {
-        case KindX:
-            return positionValue(slot.source, readings.x1, readings.x2, value);
-        case KindY:
-            return positionValue(slot.source, readings.y1, readings.y2, value);
-        case KindZ:
-            // Height is sent whether or not the stick is down.
-            value = slot.source == Stick1           ? readings.z1
-                    : slot.source == Stick2         ? readings.z2
-                    : slot.source == Stick1Inverted ? 127 - readings.z1
-                    : slot.source == Stick2Inverted ? 127 - readings.z2
-                                                    : kNoSource;
-            return true;
-        case KindDial:
-            value =
-                slot.source >= 1 && slot.source <= 4 ? readings.dials[slot.source - 1] : kNoSource;
-            return true;
-        default:
-            return false;
+bool ControllerSlots::rawValue(const Slot& slot, int& value) const {
+    if (slot.kind == KindDial) {
+        value = slot.source >= 1 && slot.source <= 4 ? readings.dials[slot.source - 1] : kNoSource;
+        return true;
     }
-}
-
-// x and y only count while the stick is down, on the antenna.
-bool ControllerSlots::positionValue(int source, int stick1, int stick2, int& value) const {
-    switch (source) {
-        case Stick1:
-            value = stick1;
-            return stick1Down();
-        case Stick2:
-            value = stick2;
-            return stick2Down();
-        case Stick1Inverted:
-            value = 127 - stick1;
-            return stick1Down();
-        case Stick2Inverted:
-            value = 127 - stick2;
-            return stick2Down();
-        default:
-            return false;
+    if (slot.kind < KindX || slot.kind > KindZ) {
+        return false;
     }
-}
-
-bool ControllerSlots::stick1Down() const {
-    return readings.z1 > readings.set1;
-}
-
-bool ControllerSlots::stick2Down() const {
-    return readings.z2 > readings.set2;
+    const auto axis = static_cast<BatonReadings::Axis>(slot.kind - KindX);
+    StickSource stick;
+    if (!stickSource(slot.source, stick)) {
+        // Height is sent whether or not the stick is down, even from a source that is none.
+        value = kNoSource;
+        return axis == BatonReadings::Z;
+    }
+    const int position = readings.position(stick.stick, axis);
+    value = stick.inverted ? 127 - position : position;
+    // x and y only count while the stick is down, on the antenna.
+    return axis == BatonReadings::Z || readings.isDown(stick.stick);
 }

@@ -1,17 +1,19 @@
 #include "conductor/score/EventActions.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <iostream>
 
 #include "conductor/baton/BatonReadings.h"
-#include "conductor/score/MidiNumbers.h"
 #include "conductor/score/PlaybackState.h"
 #include "conductor/score/ScoreEvent.h"
 #include "toolkit/MidiSender.h"
 
 namespace {
 
+constexpr int kChannels = 16;
+constexpr int kSustain = 64;
 constexpr int kSustainOn = 127;
+constexpr int kAllNotesOff = 123;
 // A ControllerSet of this kind sends one controller at once and changes no slot.
 constexpr int kImmediateController = 5;
 
@@ -22,6 +24,23 @@ enum VelocityMode { FromX = 1, FromY = 2, FromZ = 3, NoOffset = 4, FromSelector 
 EventActions::EventActions(MidiSender& synthOut, const BatonReadings& readings,
                            PlaybackState& state)
     : synthOut(synthOut), readings(readings), state(state), slots(synthOut, readings) {}
+
+void EventActions::sustainOffAll() {
+    clearOnEveryChannel({kSustain});
+}
+
+void EventActions::silenceAll() {
+    clearOnEveryChannel({kSustain, kAllNotesOff});
+}
+
+// Channel 15 first, then 0 to 14.
+void EventActions::clearOnEveryChannel(std::initializer_list<int> controllers) {
+    for (int i = 0; i < kChannels; ++i) {
+        for (int controller : controllers) {
+            synthOut.controlChange((i + 15) % kChannels, controller, 0);
+        }
+    }
+}
 
 void EventActions::executeEvent(const ScoreEvent& event) {
     if (!usesTrack(event.type)) {
@@ -121,14 +140,13 @@ int EventActions::sourceValue(int track) const {
         return 0;
     }
     const VelocitySource& source = velocitySources[track - 1];
-    bool stick1 = source.selector == 1;
     switch (source.mode) {
         case FromX:
-            return stick1 ? readings.x1 : readings.x2;
         case FromY:
-            return stick1 ? readings.y1 : readings.y2;
         case FromZ:
-            return stick1 ? readings.z1 : readings.z2;
+            // Selector 1 is stick 1; any other selector is stick 2.
+            return readings.position(source.selector,
+                                     static_cast<BatonReadings::Axis>(source.mode - FromX));
         case NoOffset:
             return 0;
         case FromSelector:
@@ -185,11 +203,7 @@ void EventActions::reset() {
     for (int k = 0; k < HeldNotes::kTracks; ++k) {
         channelMap[k] = k;
     }
-    state.firstBeat = true;
-    state.tempo = 1.0f;
-    state.baseTempo = 1.0f;
-    state.heightTempo = false;
-    state.clockMode = false;
+    state.resetTempo();
 }
 
 void EventActions::controllerSet(const ScoreEvent& event) {
@@ -201,8 +215,7 @@ void EventActions::controllerSet(const ScoreEvent& event) {
 }
 
 void EventActions::measure() {
-    std::printf("measure= %d \r", state.measure);
-    std::fflush(stdout);
+    std::cout << "measure= " << state.measure << " \r" << std::flush;
     ++state.measure;
     if (state.measure > state.startMeasure) {
         state.fastForward = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 
 #include "conductor/score/ControllerSlots.h"
 #include "conductor/score/HeldNotes.h"
@@ -13,7 +14,7 @@ class MidiSender;
 // What each score event does: notes on sixteen tracks, each mapped to a MIDI channel, with
 // velocities that may follow the batons; programs, sustain, pitch bend, tempo and mode
 // switches, measures, and the set-up of the controller slots. Tracks are 1 to 16; an event
-// that names another track does nothing.
+// that names another track does nothing. It also silences the synthesizer between scores.
 class EventActions {
   public:
     EventActions(MidiSender& synthOut, const BatonReadings& readings, PlaybackState& state);
@@ -22,6 +23,10 @@ class EventActions {
     // What the track adds to the velocity of its notes.
     int sourceValue(int track) const;
     void resetHeldNotes() { heldNotes.resetHeldNotes(); }
+    // Sustain off on every channel.
+    void sustainOffAll();
+    // Sustain off and all notes off on every channel.
+    void silenceAll();
     ControllerSlots& controllerSlots() { return slots; }
 
   private:
@@ -34,6 +39,7 @@ class EventActions {
     int channelOf(int track) const { return channelMap[track - 1]; }
     // Sustain and pitch bend go to the channel below the one of the track's notes.
     int channelBelow(int track) const { return (channelOf(track) - 1) & 0x0F; }
+    void clearOnEveryChannel(std::initializer_list<int> controllers);
     static bool usesTrack(int type);
     void executeTrackEvent(const ScoreEvent& event);
     void executePlayerEvent(const ScoreEvent& event);

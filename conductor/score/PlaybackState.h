@@ -3,6 +3,16 @@
 // The playback values that the playback engine and the event actions share. Times are
 // milliseconds of the program's currentTime, except lastBeatTime, a baton input time stamp.
 struct PlaybackState {
+    // The tempo as a score starts or resets it: one millisecond a tick, from the baton, with
+    // the next beat taken only as the reference for the one after.
+    void resetTempo() {
+        firstBeat = true;
+        tempo = 1.0f;
+        baseTempo = 1.0f;
+        heightTempo = false;
+        clockMode = false;
+    }
+
     bool playing = false;
     bool noBatonMode = false;
     bool clockMode = false;

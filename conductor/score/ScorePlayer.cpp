@@ -3,17 +3,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <iostream>
 
-#include "conductor/baton/BareReporting.h"
-#include "conductor/baton/BatonReadings.h"
-#include "conductor/score/ConsoleText.h"
-#include "conductor/score/MidiNumbers.h"
-#include "toolkit/MidiSender.h"
+#include "conductor/baton/BatonLink.h"
 
 namespace {
 
-constexpr int kChannels = 16;
 // Strikes closer than this to the last accepted one are bounces of the same beat.
 constexpr int kStrikeFilter = 100;
 constexpr int kSlotPeriod = 2;
@@ -39,58 +34,49 @@ int saturated(double value) {
 
 ScorePlayer::ScorePlayer(MidiSender& synthOut, MidiSender& batonOut, BatonReadings& readings,
                          const int& currentTime)
-    : synthOut(synthOut),
-      batonOut(batonOut),
+    : batonOut(batonOut),
       readings(readings),
       currentTime(currentTime),
       actions(synthOut, readings, state) {}
 
-void ScorePlayer::sustainOffAll() {
-    for (int i = 0; i < kChannels; ++i) {
-        synthOut.controlChange(channelInSendOrder(i), kSustain, 0);
-    }
-}
-
 void ScorePlayer::silenceAll() {
-    for (int i = 0; i < kChannels; ++i) {
-        synthOut.controlChange(channelInSendOrder(i), kSustain, 0);
-        synthOut.controlChange(channelInSendOrder(i), kAllNotesOff, 0);
-    }
+    actions.silenceAll();
 }
 
 void ScorePlayer::nextScore() {
-    sustainOffAll();
+    startsWithoutEvent = 0;
+    openNextScore();
+}
+
+void ScorePlayer::openNextScore() {
+    actions.sustainOffAll();
     scoreSlot = scoreSlot >= kScoreFiles - 1 ? 0 : scoreSlot + 1;
     bool opened = reader.open("score" + std::to_string(scoreSlot) + ".p");
-    std::printf("SCORE%d       \n", scoreSlot);
-    std::fflush(stdout);
+    std::cout << "SCORE" << scoreSlot << "       \n" << std::flush;
     state.startMeasure = 1;
     if (!opened) {
-        printText("MUSIC SCORE FILE NOT FOUND\n");
-        hasPending = false;
+        std::cout << "MUSIC SCORE FILE NOT FOUND\n" << std::flush;
         return;
     }
-    startScore();
-    sendBareReporting(batonOut, true);
+    beginScore();
+    BatonLink::sendBareReporting(batonOut, true);
 }
 
 bool ScorePlayer::openScore(const std::string& name) {
-    bool opened = reader.open(name + ".p");
-    if (!opened) {
-        hasPending = false;
-    }
-    return opened;
+    startsWithoutEvent = 0;
+    return reader.open(name + ".p");
 }
 
 void ScorePlayer::startScore() {
-    silenceAll();
+    startsWithoutEvent = 0;
+    beginScore();
+}
+
+void ScorePlayer::beginScore() {
+    actions.silenceAll();
     actions.resetHeldNotes();
     actions.controllerSlots().resetLastValues();
-    state.firstBeat = true;
-    state.tempo = 1.0f;
-    state.baseTempo = 1.0f;
-    state.heightTempo = false;
-    state.clockMode = false;
+    state.resetTempo();
     readings.trigger1Pending = 0;
     readings.trigger2Pending = 0;
     state.measure = 1;
@@ -100,6 +86,7 @@ void ScorePlayer::startScore() {
     state.dueTime = 0;
     state.playing = true;
     ++scoreStarts;
+    ++startsWithoutEvent;
     readEvent();
 }
 
@@ -114,7 +101,7 @@ void ScorePlayer::readEvent() {
     }
     hasPending = reader.readEvent(pending);
     if (hasPending) {
-        endsWithoutEvent = 0;
+        startsWithoutEvent = 0;
     } else if (reader.isOpen()) {
         endOfScore();
     }
@@ -122,9 +109,9 @@ void ScorePlayer::readEvent() {
 
 void ScorePlayer::endOfScore() {
     state.playing = false;
-    printText("END OF SCORE\n");
-    if (++endsWithoutEvent < kScoreFiles) {
-        nextScore();
+    std::cout << "END OF SCORE\n" << std::flush;
+    if (startsWithoutEvent < kScoreFiles) {
+        openNextScore();
     }
 }
 

@@ -42,13 +42,15 @@ class ScorePlayer {
     const PlaybackState& getState() const { return state; }
 
   private:
-    // Channel 15 first, then 0 to 14.
-    static int channelInSendOrder(int i) { return (i + 15) % 16; }
-
-    void sustainOffAll();
+    // nextScore and startScore as the player itself calls them when a score ends: they leave
+    // the count of scores started without an event as it is.
+    void openNextScore();
+    void beginScore();
     void readEvent();
     void endOfScore();
-    bool canPlay() const { return state.playing && hasPending; }
+    // A file that did not open leaves nothing to read: playback waits, keeping the pending
+    // event, until a score is open again.
+    bool canPlay() const { return state.playing && hasPending && reader.isOpen(); }
     // Reads the next event; false when that ended the score or started another, so the caller
     // has nothing more to do for the old one.
     bool advance();
@@ -66,7 +68,6 @@ class ScorePlayer {
     int clockDueTime() const;
     int noBatonDueTime() const;
 
-    MidiSender& synthOut;
     MidiSender& batonOut;
     BatonReadings& readings;
     const int& currentTime;
@@ -75,12 +76,13 @@ class ScorePlayer {
     EventActions actions;
     ScoreEvent pending;
     // False once the pending event has been used up with nothing read after it: the score
-    // ended or was replaced by a file that did not open. Playback then waits for a new start.
+    // ended. Playback then waits for a new start.
     bool hasPending = false;
     int scoreSlot = -1;
     // Counts every start, so a loop can tell that the score it ran through has been replaced.
     int scoreStarts = 0;
-    // Scores that ended in a row with no event read: when every numbered file has, the player
-    // stops rather than cycle through empty files for ever.
-    int endsWithoutEvent = 0;
+    // Scores started since an event was last read, or the performer last chose or started one.
+    // Once every numbered file has been started in a row without giving an event, the player
+    // stops at the end of a score rather than cycle through empty files for ever.
+    int startsWithoutEvent = 0;
 };

@@ -4,27 +4,14 @@
 
 #include "conductor/console/BatonPortRoles.h"
 #include "tests/support/StandardInputPipe.h"
-#include "tests/support/TestSupport.h"
+#include "tests/toolkit/StreamDeviceSetup.h"
 
 namespace {
 
-// Two output and two input stream devices; the answers are typed on standard input.
+// The answers are typed on standard input.
 class BatonDialogs : public ::testing::Test {
   protected:
-    BatonDialogs()
-        : api("KOVEX_MIDI_API", "none"),
-          outputs("KOVEX_MIDI_OUT", testsupport::streamDevices({{"Synth A", dir.file("out0")},
-                                                                {"Synth B", dir.file("out1")}})),
-          inputs("KOVEX_MIDI_IN", testsupport::streamDevices(
-                                      {{"Keys A", dir.file("in0")}, {"Keys B", dir.file("in1")}})) {
-        testsupport::makeFifo(dir.file("in0"));
-        testsupport::makeFifo(dir.file("in1"));
-    }
-
-    testsupport::TempDir dir;
-    testsupport::ScopedEnv api;
-    testsupport::ScopedEnv outputs;
-    testsupport::ScopedEnv inputs;
+    StreamDeviceSetup devices;
 };
 
 TEST_F(BatonDialogs, NameTheDirectionAndTheRole) {

@@ -1,31 +1,29 @@
 #include "tests/e2e/MidiMessages.h"
 
+#include <iomanip>
 #include <set>
+
+#include "toolkit/platform/MidiByteParser.h"
+
+namespace platform {
+
+void PrintTo(const ShortMessage& message, std::ostream* os) {
+    *os << std::hex << std::setfill('0') << std::setw(2) << int{message.status} << ' '
+        << std::setw(2) << int{message.data1} << ' ' << std::setw(2) << int{message.data2}
+        << std::dec;
+}
+
+}  // namespace platform
 
 namespace e2e {
 
-namespace {
-
-int messageLength(int status) {
-    if (status >= 0xf0) {
-        return status == 0xf2 ? 3 : (status == 0xf1 || status == 0xf3) ? 2 : 1;
-    }
-    return (status & 0xe0) == 0xc0 ? 2 : 3;
-}
-
-}  // namespace
-
 std::vector<MidiMessage> messagesOf(const std::vector<std::uint8_t>& bytes) {
+    platform::MidiByteParser parser;
     std::vector<MidiMessage> messages;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const int length = messageLength(bytes[i]);
-        if (i + length > bytes.size()) {
-            break;
+    for (const std::uint8_t byte : bytes) {
+        if (const auto message = parser.push(byte)) {
+            messages.push_back(MidiMessage::fromPacked(*message));
         }
-        messages.push_back(
-            {bytes[i], length > 1 ? bytes[i + 1] : 0, length > 2 ? bytes[i + 2] : 0});
-        i += length;
     }
     return messages;
 }
@@ -33,7 +31,7 @@ std::vector<MidiMessage> messagesOf(const std::vector<std::uint8_t>& bytes) {
 std::vector<std::pair<int, int>> soundingNotes(const std::vector<MidiMessage>& messages) {
     std::set<std::pair<int, int>> sounding;
     for (const MidiMessage& m : messages) {
-        const std::pair<int, int> note{m.status & 0x0f, m.data1};
+        const std::pair<int, int> note{m.channel(), m.data1};
         if (m.isNoteOn()) {
             sounding.insert(note);
         } else if (m.endsNote()) {

@@ -1,26 +1,24 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <utility>
 #include <vector>
 
+#include "toolkit/platform/ShortMessage.h"
+
+namespace platform {
+
+// Failures show a message as its bytes in hexadecimal, status first.
+void PrintTo(const ShortMessage& message, std::ostream* os);
+
+}  // namespace platform
+
 namespace e2e {
 
-// One short message as a program wrote it to an output device.
-struct MidiMessage {
-    int status;
-    int data1;
-    int data2;
-    bool isNoteOn() const { return (status & 0xf0) == 0x90 && data2 > 0; }
-    bool endsNote() const {
-        return (status & 0xf0) == 0x80 || ((status & 0xf0) == 0x90 && data2 == 0);
-    }
-    bool operator==(const MidiMessage& other) const {
-        return status == other.status && data1 == other.data1 && data2 == other.data2;
-    }
-};
+using MidiMessage = platform::ShortMessage;
 
-// Whole short messages as the stream devices write them: status first, no running status.
+// The short messages of a byte stream a program wrote to an output device.
 std::vector<MidiMessage> messagesOf(const std::vector<std::uint8_t>& bytes);
 // The notes (channel, key) that a note-on started and nothing has ended since.
 std::vector<std::pair<int, int>> soundingNotes(const std::vector<MidiMessage>& messages);

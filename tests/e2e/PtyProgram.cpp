@@ -41,8 +41,8 @@ std::vector<std::string> mergedEnvironment(const PtyProgram::Environment& change
 }
 
 // In the child, between fork and exec: only async-signal-safe steps, then exec or _exit.
-[[noreturn]] void runChild(const std::string& binary, char* const* environment,
-                           const std::string& folder, const std::string& terminal) {
+[[noreturn]] void runChild(char* const* argv, char* const* environment, const std::string& folder,
+                           const std::string& terminal) {
     ::setsid();
     const int slave = ::open(terminal.c_str(), O_RDWR);
     ::ioctl(slave, TIOCSCTTY, 0);
@@ -52,8 +52,7 @@ std::vector<std::string> mergedEnvironment(const PtyProgram::Environment& change
     if (::chdir(folder.c_str()) != 0) {
         ::_exit(126);
     }
-    char* const argv[] = {const_cast<char*>(binary.c_str()), nullptr};
-    ::execve(binary.c_str(), argv, environment);
+    ::execve(argv[0], argv, environment);
     ::_exit(127);
 }
 
@@ -64,7 +63,7 @@ int statusOf(int waitStatus) {
 }  // namespace
 
 PtyProgram::PtyProgram(const std::string& binary, const Environment& environment,
-                       const std::string& folder) {
+                       const std::string& folder, const std::vector<std::string>& arguments) {
     master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
         throw std::runtime_error("no pseudo-terminal");
@@ -83,10 +82,17 @@ PtyProgram::PtyProgram(const std::string& binary, const Environment& environment
         envp.push_back(entry.data());
     }
     envp.push_back(nullptr);
+    std::vector<std::string> words{binary};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
     pid = ::fork();
     if (pid == 0) {
         ::close(master);
-        runChild(binary, envp.data(), folder, terminal);
+        runChild(argv.data(), envp.data(), folder, terminal);
     }
 }
 

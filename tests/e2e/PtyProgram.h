@@ -16,10 +16,10 @@ class PtyProgram {
   public:
     using Environment = std::vector<std::pair<std::string, std::string>>;
 
-    // Starts the binary without arguments in the folder, with the variables added to (or
+    // Starts the binary with the arguments in the folder, with the variables added to (or
     // replacing those of) the test's own environment.
-    PtyProgram(const std::string& binary, const Environment& environment,
-               const std::string& folder);
+    PtyProgram(const std::string& binary, const Environment& environment, const std::string& folder,
+               const std::vector<std::string>& arguments = {});
     // A program still running is killed.
     ~PtyProgram();
     PtyProgram(const PtyProgram&) = delete;

@@ -118,7 +118,7 @@ TEST_F(Rillando, ANoteFromTheSynthesizerSweepsUpToTheTopKey) {
         for (std::size_t j = i + 1; j < messages.size() && !ended; ++j) {
             ended = messages[j].endsNote() && messages[j].data1 == messages[i].data1;
         }
-        EXPECT_TRUE(ended) << "key " << messages[i].data1;
+        EXPECT_TRUE(ended) << "key " << int{messages[i].data1};
     }
     EXPECT_EQ(played, (std::vector<int>{90, 91, 92, 93, 94, 95, 96}));
     quit();
@@ -131,7 +131,7 @@ TEST_F(Rillando, SilenceSendsANoteOffForEveryKeyOfEveryChannel) {
     std::vector<Message> expected;
     for (int channel = 0; channel < 16; ++channel) {
         for (int key = 0; key < 128; ++key) {
-            expected.push_back({0x90 + channel, key, 0});
+            expected.push_back({std::uint8_t(0x90 + channel), std::uint8_t(key), 0});
         }
     }
     EXPECT_TRUE(testsupport::waitFor([&] { return sent() == expected; }));

@@ -195,4 +195,12 @@ TEST_F(MidiInputTest, MissingPathOrNumberFailsTheOpen) {
     EXPECT_EQ(handle, nullptr);
 }
 
+// A folder is no MIDI stream: reading it fails at once and for ever, which must not become a
+// reading thread that spins.
+TEST_F(MidiInputTest, FolderFailsTheOpen) {
+    testsupport::ScopedEnv folder("KOVEX_MIDI_IN", dir.path());
+    EXPECT_NE(platform::midiInOpen(&handle, 0, &ReceivedMessages::callback, &received), 0);
+    EXPECT_EQ(handle, nullptr);
+}
+
 }  // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "tests/support/TestSupport.h"
 #include "toolkit/platform/FilePaths.h"
@@ -40,6 +43,32 @@ TEST(DataDirectoryTest, EmptyVariableMeansTheConfiguredFolder) {
     EXPECT_FALSE(platform::dataDirectory().empty());
     EXPECT_EQ(platform::hostPath("c:\\kovex\\data\\midi.def"),
               platform::dataDirectory() + "/midi.def");
+}
+
+std::string textOf(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = testsupport::readFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Each link of the chain stays; the last names a file not made yet, relative to its own folder.
+TEST(ReplaceFileContentsTest, FollowsAChainOfLinksToAFileNotYetMade) {
+    namespace fs = std::filesystem;
+    testsupport::TempDir dir;
+    fs::create_directory(dir.file("sub"));
+    fs::create_symlink("second", dir.file("first"));
+    fs::create_symlink("sub/link", dir.file("second"));
+    fs::create_symlink("target", dir.file("sub/link"));
+    ASSERT_TRUE(platform::replaceFileContents(dir.file("first"), "text\n"));
+    EXPECT_TRUE(fs::is_symlink(dir.file("first")));
+    EXPECT_TRUE(fs::is_symlink(dir.file("second")));
+    EXPECT_TRUE(fs::is_symlink(dir.file("sub/link")));
+    EXPECT_EQ(textOf(dir.file("sub/target")), "text\n");
+}
+
+TEST(ReplaceFileContentsTest, FailsWhereThereIsNoFolderForTheFile) {
+    testsupport::TempDir dir;
+    EXPECT_FALSE(platform::replaceFileContents(dir.file("missing/calib.def"), "text\n"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
 }
 
 TEST(QueueMutexTest, WaitGivesUpWhileAnotherThreadHoldsTheLockAndSucceedsAfterRelease) {

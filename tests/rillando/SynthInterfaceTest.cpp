@@ -5,26 +5,10 @@
 #include <vector>
 
 #include "rillando/console/SynthInterface.h"
+#include "tests/support/RecordingProgram.h"
 #include "tests/support/StandardInputPipe.h"
 
 namespace {
-
-// The program side the synth interface needs, recording what reaches it.
-class RecordingProgram : public ShellProgram {
-  public:
-    RecordingProgram() : ShellProgram(clock, time) {}
-
-    void describeProgram() override { ++descriptions; }
-    void startProgram() override {}
-    void runProgramPass() override {}
-    void handleProgramKey(int key) override { keys.push_back(key); }
-    void stopProgram() override {}
-
-    PeriodClock clock;
-    int time = 0;
-    std::vector<int> keys;
-    int descriptions = 0;
-};
 
 TEST(SynthInterface, OnlyItsOwnCommandsStayInTheShell) {
     MidiHistoryPort synthPort;

@@ -114,7 +114,9 @@ TEST_F(PlaybackTest, NoBatonModePassesBeatsAndLeavesStrikesPending) {
     EXPECT_EQ(readings.trigger1Pending, 1);
 }
 
-TEST_F(PlaybackTest, PlaybackWaitsWithoutAScoreUntilOneIsStarted) {
+// The pending event waits with playback, and goes first once a score opens, as it does when
+// no missing file came between.
+TEST_F(PlaybackTest, PlaybackWaitsWithoutAScoreAndGoesOnOnceOneOpens) {
     startWith(joined({note(60), note(62, 50), note(64, 50)}));
     runUntil(1);
     EXPECT_FALSE(player.openScore("missing"));
@@ -125,11 +127,8 @@ TEST_F(PlaybackTest, PlaybackWaitsWithoutAScoreUntilOneIsStarted) {
     writeScore("other.p", joined({note(70), note(72, 1), beat()}));
     ASSERT_TRUE(player.openScore("other"));
     runUntil(600);
-    EXPECT_TRUE(takeSynthBytes().empty());
-    player.startScore();
-    takeSynthBytes();
-    runUntil(610);
-    EXPECT_EQ(takeSynthBytes(), joined({noteOnBytes(0, 70, 51), noteOnBytes(0, 72, 51)}));
+    EXPECT_EQ(takeSynthBytes(),
+              joined({noteOnBytes(0, 62, 51), noteOnBytes(0, 70, 51), noteOnBytes(0, 72, 51)}));
 }
 
 TEST_F(PlaybackTest, ScoreOpenedWhilePlayingGoesOnAfterThePendingEvent) {

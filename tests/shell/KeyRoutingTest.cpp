@@ -6,24 +6,9 @@
 #include <vector>
 
 #include "shell/KeyRouting.h"
+#include "tests/support/RecordingProgram.h"
 
 namespace {
-
-// A program that keeps the keys handed to it.
-class KeyProgram : public ShellProgram {
-  public:
-    KeyProgram() : ShellProgram(clock, time) {}
-
-    void describeProgram() override {}
-    void startProgram() override {}
-    void runProgramPass() override {}
-    void handleProgramKey(int key) override { keys.push_back(key); }
-    void stopProgram() override {}
-
-    PeriodClock clock;
-    int time = 0;
-    std::vector<int> keys;
-};
 
 class KeyRouting : public ::testing::Test {
   protected:
@@ -43,7 +28,7 @@ class KeyRouting : public ::testing::Test {
 
     int fds[2] = {-1, -1};
     std::unique_ptr<platform::Console> console;
-    KeyProgram program;
+    RecordingProgram program;
     std::vector<int> commandKeys;
     const KeyCommands commands{{'C', [this] { commandKeys.push_back('C'); }}};
 };

@@ -1,9 +1,16 @@
 #include "toolkit/platform/FilePaths.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace platform {
 namespace {
+
+namespace fs = std::filesystem;
+
+// As many links in a chain as the system itself follows before it gives up.
+constexpr int kMaxLinkHops = 40;
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -18,7 +25,65 @@ std::string forwardSlashes(std::string path) {
     return path;
 }
 
+// The file at the end of a chain of symbolic links; it need not exist yet.
+fs::path linkedFile(fs::path path) {
+    std::error_code error;
+    for (int hop = 0; hop < kMaxLinkHops && fs::is_symlink(fs::symlink_status(path, error));
+         ++hop) {
+        const fs::path link = fs::read_symlink(path, error);
+        if (error) {
+            break;
+        }
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+    return path;
+}
+
+bool writeInPlace(const fs::path& file, const std::string& contents) {
+    std::ofstream out(file, std::ios::trunc);
+    out << contents;
+    out.close();
+    return !out.fail();
+}
+
+// A file made afresh has no permissions to keep (unknown) and takes the usual ones.
+bool writeBesideAndRename(const fs::path& file, const std::string& contents,
+                          fs::perms permissions) {
+    fs::path temporary = file;
+    temporary += ".new";
+    std::ofstream out(temporary, std::ios::trunc);
+    if (!out) {
+        return false;
+    }
+    std::error_code error;
+    if (permissions != fs::perms::unknown) {
+        fs::permissions(temporary, permissions, error);
+    }
+    out << contents;
+    out.close();
+    if (!error && !out.fail()) {
+        fs::rename(temporary, file, error);
+        if (!error) {
+            return true;
+        }
+    }
+    fs::remove(temporary, error);
+    return false;
+}
+
 }  // namespace
+
+bool replaceFileContents(const std::string& path, const std::string& contents) {
+    const fs::path file = linkedFile(path);
+    std::error_code error;
+    const fs::file_status status = fs::status(file, error);
+    // A rename would part the names of a file with several hard links.
+    if (fs::exists(status) && fs::hard_link_count(file, error) > 1) {
+        return writeInPlace(file, contents);
+    }
+    return writeBesideAndRename(file, contents, status.permissions()) ||
+           writeInPlace(file, contents);
+}
 
 std::string dataDirectory() {
     const char* configured = std::getenv("KOVEX_DATA_DIR");

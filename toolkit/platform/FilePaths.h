@@ -11,4 +11,12 @@ std::string hostPath(const std::string& programPath);
 
 std::string dataDirectory();
 
+// Gives the file at the host path the contents, creating it when it is missing. Through a
+// symbolic link it writes the file the link names and keeps the link. The contents are
+// written beside the file, with its permission bits, and renamed over it, so a failed write
+// leaves the old file whole; where no new file can be made beside it, and for a file with
+// several hard links (which a rename would part), the file is emptied and written in place.
+// False when the file could not be written.
+bool replaceFileContents(const std::string& path, const std::string& contents);
+
 }  // namespace platform

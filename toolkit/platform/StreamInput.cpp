@@ -39,7 +39,7 @@ ssize_t readRetrying(int fd, void* buffer, std::size_t size) {
 
 std::unique_ptr<StreamInput> StreamInput::open(const std::string& path) {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0) {
+    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
         return nullptr;
     }
     const bool isFile = S_ISREG(info.st_mode);

@@ -19,7 +19,7 @@ namespace platform {
 // not listening, in a dialog say, must not burst out later.
 class StreamInput : public MidiInputSource {
   public:
-    // Null when the path does not exist or cannot be read.
+    // Null when the path does not exist, is a folder or cannot be read.
     static std::unique_ptr<StreamInput> open(const std::string& path);
     ~StreamInput() override;
 

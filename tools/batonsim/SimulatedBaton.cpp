@@ -1,6 +1,7 @@
 #include "tools/batonsim/SimulatedBaton.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -29,7 +30,7 @@ std::uint8_t dataByte(int value) {
 
 }  // namespace
 
-SimulatedBaton::SimulatedBaton(MidiByteWriter& out, int reportIntervalMs)
+SimulatedBaton::SimulatedBaton(platform::MidiOutputSink& out, int reportIntervalMs)
     : out(out), reports(reportIntervalMs) {
     std::copy(std::begin(kFactoryCalibration), std::end(kFactoryCalibration), calibration);
     for (int reg = 0; reg < kBufRegisters; ++reg) {
@@ -37,7 +38,7 @@ SimulatedBaton::SimulatedBaton(MidiByteWriter& out, int reportIntervalMs)
     }
 }
 
-void SimulatedBaton::receive(const MidiMessage& message) {
+void SimulatedBaton::receive(const platform::ShortMessage& message) {
     if (message.status == kReport) {
         answerCommand(message.data1, message.data2);
     } else if (message.status >= kCalibrationGroup &&
@@ -72,9 +73,9 @@ void SimulatedBaton::answerCommand(int command, int value) {
 void SimulatedBaton::sendCalibration() {
     for (int entry = 0; entry < kCalibrationEntries; ++entry) {
         for (int group = 0; group < kGroups; ++group) {
-            out.send({static_cast<std::uint8_t>(kCalibrationGroup + group),
-                      static_cast<std::uint8_t>(entry),
-                      static_cast<std::uint8_t>(groupOf(calibration[entry], group))});
+            send({static_cast<std::uint8_t>(kCalibrationGroup + group),
+                  static_cast<std::uint8_t>(entry),
+                  static_cast<std::uint8_t>(groupOf(calibration[entry], group))});
         }
     }
 }
@@ -84,13 +85,13 @@ void SimulatedBaton::sendBufRegister(int reg) {
         return;
     }
     for (int group = 0; group < kGroups; ++group) {
-        out.send({static_cast<std::uint8_t>(kBufGroup + group), static_cast<std::uint8_t>(reg),
-                  static_cast<std::uint8_t>(groupOf(bufRegisters[reg], group))});
+        send({static_cast<std::uint8_t>(kBufGroup + group), static_cast<std::uint8_t>(reg),
+              static_cast<std::uint8_t>(groupOf(bufRegisters[reg], group))});
     }
 }
 
 // The computer uploads a calibration group by group; the instrument keeps it.
-void SimulatedBaton::storeCalibrationPart(const MidiMessage& message) {
+void SimulatedBaton::storeCalibrationPart(const platform::ShortMessage& message) {
     if (message.data1 >= kCalibrationEntries) {
         return;
     }
@@ -153,10 +154,20 @@ void SimulatedBaton::moveStick(int stick, int x, int y, int z) {
     sticks[stick == 1 ? 0 : 1] = Stick{x, y, z};
 }
 
+void SimulatedBaton::moveStickAxis(int stick, int axis, int value) {
+    Stick& at = sticks[stick == 1 ? 0 : 1];
+    (axis == 0 ? at.x : axis == 1 ? at.y : at.z) = value;
+}
+
 void SimulatedBaton::setBufRegister(int reg, int value) {
     bufRegisters[reg] = static_cast<std::int16_t>(value);
 }
 
 void SimulatedBaton::report(int kind, int value) {
-    out.send({kReport, static_cast<std::uint8_t>(kind), dataByte(value)});
+    send({kReport, static_cast<std::uint8_t>(kind), dataByte(value)});
+}
+
+void SimulatedBaton::send(const platform::ShortMessage& message) {
+    const std::uint8_t bytes[3] = {message.status, message.data1, message.data2};
+    out.write(bytes, static_cast<std::size_t>(message.byteCount()));
 }

@@ -4,19 +4,30 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "toolkit/platform/Console.h"
+#include "toolkit/platform/DeviceCatalog.h"
+#include "toolkit/platform/ShortMessage.h"
+#include "toolkit/platform/StreamInput.h"
+#include "toolkit/platform/StreamOutput.h"
 #include "tools/batonsim/CommandInterpreter.h"
-#include "tools/batonsim/MidiByteReader.h"
-#include "tools/batonsim/MidiByteSource.h"
-#include "tools/batonsim/MidiByteWriter.h"
+#include "tools/batonsim/ControllerMap.h"
+#include "tools/batonsim/KeyboardBaton.h"
 #include "tools/batonsim/SimulatedBaton.h"
 #include "tools/batonsim/SimulatorOptions.h"
 
 namespace {
 
-// The longest the loop sleeps, so that a followed regular file is read often enough.
+// The longest the loop sleeps. The computer's messages are answered in the loop, like the
+// instrument's own, which is never quicker than a MIDI cable: a request sent just before the
+// computer starts listening is still heard.
 constexpr int kMaxWaitMs = 5;
 
 std::int64_t nowMs() {
@@ -24,14 +35,35 @@ std::int64_t nowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// What an input device delivers on its own thread, kept for the loop to take.
+class MessageQueue {
+  public:
+    static void received(void* self, std::uint32_t message, std::uint32_t) {
+        auto& queue = *static_cast<MessageQueue*>(self);
+        std::lock_guard<std::mutex> guard(queue.lock);
+        queue.messages.push_back(platform::ShortMessage::fromPacked(message));
+    }
+
+    std::vector<platform::ShortMessage> takeAll() {
+        std::lock_guard<std::mutex> guard(lock);
+        return std::exchange(messages, {});
+    }
+
+  private:
+    std::mutex lock;
+    std::vector<platform::ShortMessage> messages;
+};
+
 // Standard input, split into lines as it arrives. Its end leaves the simulator running, so it
 // can beat by itself in the background.
 class CommandInput {
   public:
+    explicit CommandInput(CommandInterpreter& interpreter) : interpreter(interpreter) {}
+
     bool open() const { return !ended; }
 
     // Runs every complete line that has arrived; false when one of them was quit.
-    bool readAvailable(CommandInterpreter& interpreter) {
+    bool readAvailable() {
         char bytes[512];
         const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
         if (count <= 0) {
@@ -51,40 +83,130 @@ class CommandInput {
     }
 
   private:
+    CommandInterpreter& interpreter;
     std::string pending;
     bool ended = false;
 };
 
-int run(const SimulatorOptions& options) {
-    MidiByteWriter out;
-    if (!out.open(options.outputPath)) {
-        std::cerr << "batonsim: cannot open " << options.outputPath << " for writing" << std::endl;
-        return 1;
+// The system input a number (as the programs count inputs) or a name names: the one of that
+// name, else the only one whose name holds it. Null, having said why, when there is none.
+const platform::DeviceCatalog::Device* findInput(const platform::DeviceCatalog& inputs,
+                                                 const std::string& device) {
+    if (!device.empty() && device.find_first_not_of("0123456789") == std::string::npos) {
+        if (const auto* found = inputs.find(std::stoi(device))) {
+            return found;
+        }
     }
-    MidiByteSource in;
-    if (!in.open(options.inputPath)) {
-        std::cerr << "batonsim: cannot open " << options.inputPath << " for reading" << std::endl;
-        return 1;
+    const platform::DeviceCatalog::Device* holding = nullptr;
+    int holders = 0;
+    for (int number = 0; number < inputs.count(); ++number) {
+        const auto* input = inputs.find(number);
+        if (input->name == device) {
+            return input;
+        }
+        if (input->name.find(device) != std::string::npos) {
+            holding = input;
+            ++holders;
+        }
     }
-    SimulatedBaton baton(out, options.reportMs);
-    if (options.beatMs > 0) {
-        baton.beatSteadily(options.beatMs, options.beatValue, nowMs());
+    if (holders == 1) {
+        return holding;
     }
-    MidiByteReader reader([&baton](const MidiMessage& message) { baton.receive(message); });
-    CommandInterpreter interpreter(baton);
-    CommandInput commands;
-    std::cout << "batonsim: reading " << options.inputPath << ", writing " << options.outputPath
-              << "; type help for commands" << std::endl;
+    std::cerr << "batonsim: " << (holders > 1 ? "more than one" : "no") << " MIDI input named \""
+              << device << "\"; the inputs are:";
+    for (int number = 0; number < inputs.count(); ++number) {
+        std::cerr << (number > 0 ? ", " : " ") << number << " \"" << inputs.name(number) << '"';
+    }
+    std::cerr << (inputs.count() == 0 ? " none (is the controller plugged in?)" : "") << std::endl;
+    return nullptr;
+}
+
+// --from: a raw MIDI path, or a system MIDI input. Null, having said why, when it cannot open.
+std::unique_ptr<platform::MidiInputSource> openController(const std::string& device) {
+    if (device.find('/') != std::string::npos || std::filesystem::exists(device)) {
+        auto input = platform::StreamInput::open(device);
+        if (!input) {
+            std::cerr << "batonsim: cannot read the controller at " << device << std::endl;
+        }
+        return input;
+    }
+    const platform::DeviceCatalog inputs = platform::DeviceCatalog::inputs();
+    const platform::DeviceCatalog::Device* chosen = findInput(inputs, device);
+    if (chosen == nullptr) {
+        return nullptr;
+    }
+    auto input = inputs.openInput(*chosen);
+    if (!input) {
+        std::cerr << "batonsim: cannot open the MIDI input \"" << chosen->name
+                  << "\"; is another program using it?" << std::endl;
+    }
+    return input;
+}
+
+// Plays the baton until the standard input quits it or a caught signal ends it: the computer's
+// messages, the controller's, the standard input's (lines or keys) and the clock's, in turn.
+template <class Input>
+int play(SimulatedBaton& baton, MessageQueue& fromComputer, MessageQueue& fromController,
+         ControllerMap& controls, Input& input) {
     for (;;) {
-        pollfd fds[2] = {{in.pollDescriptor(), POLLIN, 0},
-                         {commands.open() ? STDIN_FILENO : -1, POLLIN, 0}};
-        ::poll(fds, 2, baton.msUntilDue(nowMs(), kMaxWaitMs));
-        in.readAvailable(reader);
-        if (fds[1].revents != 0 && !commands.readAvailable(interpreter)) {
+        pollfd waiting{input.open() ? STDIN_FILENO : -1, POLLIN, 0};
+        ::poll(&waiting, 1, baton.msUntilDue(nowMs(), kMaxWaitMs));
+        if (const int signal = platform::Console::pendingSignal()) {
+            return 128 + signal;
+        }
+        for (const platform::ShortMessage& message : fromComputer.takeAll()) {
+            baton.receive(message);
+        }
+        for (const platform::ShortMessage& message : fromController.takeAll()) {
+            controls.play(message, baton);
+        }
+        if (waiting.revents != 0 && !input.readAvailable()) {
             return 0;
         }
         baton.tick(nowMs());
     }
+}
+
+int run(SimulatorOptions& options) {
+    if (!options.mapPath.empty() && !options.controls.load(options.mapPath)) {
+        return 1;
+    }
+    const auto out = platform::StreamOutput::open(options.outputPath);
+    if (!out) {
+        std::cerr << "batonsim: cannot open " << options.outputPath << " for writing" << std::endl;
+        return 1;
+    }
+    // The inputs are opened after the queues they fill, so that they end first.
+    MessageQueue fromComputer;
+    MessageQueue fromController;
+    const auto in = platform::StreamInput::open(options.inputPath);
+    if (!in) {
+        std::cerr << "batonsim: cannot open " << options.inputPath << " for reading" << std::endl;
+        return 1;
+    }
+    std::unique_ptr<platform::MidiInputSource> controller;
+    if (!options.fromDevice.empty() && !(controller = openController(options.fromDevice))) {
+        return 1;
+    }
+    SimulatedBaton baton(*out, options.reportMs);
+    if (options.beatMs > 0) {
+        baton.beatSteadily(options.beatMs, options.beatValue, nowMs());
+    }
+    CommandInterpreter interpreter(baton);
+    in->start(&MessageQueue::received, &fromComputer);
+    if (controller) {
+        controller->start(&MessageQueue::received, &fromController);
+        std::cout << "batonsim: playing the baton from " << options.fromDevice << std::endl;
+    }
+    std::cout << "batonsim: reading " << options.inputPath << ", writing " << options.outputPath
+              << "; type help for commands" << std::endl;
+    if (options.keys) {
+        KeyboardBaton keys(baton, interpreter, options.beatValue);
+        std::cout << "batonsim: " << KeyboardBaton::kKeyHelp << std::endl;
+        return play(baton, fromComputer, fromController, options.controls, keys);
+    }
+    CommandInput commands(interpreter);
+    return play(baton, fromComputer, fromController, options.controls, commands);
 }
 
 }  // namespace
@@ -95,7 +217,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::cout << SimulatorOptions::kUsage << "\n" << CommandInterpreter::kCommandHelp;
+        std::cout << SimulatorOptions::usage() << "\n" << CommandInterpreter::kCommandHelp;
         return 0;
     }
     return run(options);

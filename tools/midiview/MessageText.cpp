@@ -27,9 +27,11 @@ std::string noteText(const char* what, int key, int velocity) {
     return text + std::string(static_cast<std::size_t>(velocity) / 8, '#');
 }
 
-std::string channelText(int status, int data1, int data2) {
-    const int kind = status & 0xF0;
-    if (kind == 0x90 && data2 > 0) {
+std::string channelText(const platform::ShortMessage& message) {
+    const int kind = message.kind();
+    const int data1 = message.data1 & 0x7F;
+    const int data2 = message.data2 & 0x7F;
+    if (message.isNoteOn()) {
         return noteText("note on", data1, data2);
     }
     if (kind == 0x80 || kind == 0x90) {
@@ -52,16 +54,13 @@ std::string channelText(int status, int data1, int data2) {
 
 }  // namespace
 
-std::string messageText(std::uint32_t message) {
-    const int status = message & 0xFF;
-    const int data1 = (message >> 8) & 0x7F;
-    const int data2 = (message >> 16) & 0x7F;
-    if (status >= 0xF0) {
+std::string messageText(const platform::ShortMessage& message) {
+    if (message.status >= 0xF0) {
         char text[32];
-        std::snprintf(text, sizeof text, "system 0x%02x", status);
+        std::snprintf(text, sizeof text, "system 0x%02x", message.status);
         return text;
     }
     char channel[16];
-    std::snprintf(channel, sizeof channel, "ch %2d  ", (status & 0x0F) + 1);
-    return channel + channelText(status, data1, data2);
+    std::snprintf(channel, sizeof channel, "ch %2d  ", message.channel() + 1);
+    return channel + channelText(message);
 }

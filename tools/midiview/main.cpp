@@ -16,7 +16,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void show(std::uint32_t message, double seconds) {
+void show(const platform::ShortMessage& message, double seconds) {
     std::printf("%8.3f  %s\n", seconds, messageText(message).c_str());
     std::fflush(stdout);
 }
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     for (ssize_t n; (n = ::read(fd, bytes, sizeof bytes)) > 0;) {
         for (ssize_t i = 0; i < n; ++i) {
             if (const auto message = parser.push(bytes[i])) {
-                show(*message, secondsSince(start));
+                show(platform::ShortMessage::fromPacked(*message), secondsSince(start));
             }
         }
     }

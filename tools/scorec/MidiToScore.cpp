@@ -27,6 +27,8 @@ constexpr int kControlAtOnce = 5;
 constexpr int kTicksPerFirstBeat = 48;
 constexpr double kMaxScoreMs = 24.0 * 3600 * 1000;
 constexpr double kSameTick = 1e-6;
+// A day of beats at 120 bpm is 172,800; more only comes from a tempo nobody conducts.
+constexpr int kMaxBeats = 1000000;
 
 int trackOf(int channel) {
     return channel + 1;
@@ -152,6 +154,7 @@ bool MidiToScore::convert(const MidiFile& file, std::vector<std::uint8_t>& score
         }
     }
     BeatGrid grid(*this, tempoMap);
+    int beats = 0;
     while (!pending.empty()) {
         const Position position = pending.top();
         pending.pop();
@@ -162,6 +165,10 @@ bool MidiToScore::convert(const MidiFile& file, std::vector<std::uint8_t>& score
                 add(Measure, {});
             }
             add(Beat, {});
+            if (++beats > kMaxBeats) {
+                error = "the file has more than a million beats; name a longer one with --beat";
+                return false;
+            }
         }
         const MidiFile::Track& track = tracks[position.track];
         moveTo(position.tick, tempoMap);

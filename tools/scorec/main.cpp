@@ -1,5 +1,6 @@
 // scorec: score files from their text form or from Standard MIDI Files, and MIDI files from
 // scores. `scorec --help` tells how a MIDI file becomes a score.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,14 +74,15 @@ int failure(const std::string& message) {
 
 // At most one byte more than a MIDI file may hold, so that a larger file is seen as such.
 bool readInput(const std::string& path, Bytes& bytes) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         return false;
     }
-    bytes.resize(MidiFile::kMaxFileBytes + 1);
+    const auto size = static_cast<std::size_t>(in.tellg());
+    bytes.resize(std::min(size, MidiFile::kMaxFileBytes + 1));
+    in.seekg(0);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return !in.bad();
+    return static_cast<bool>(in);
 }
 
 // Into a file beside OUTPUT, renamed over it once whole, so that a failure leaves no part.

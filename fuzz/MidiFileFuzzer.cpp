@@ -1,0 +1,30 @@
+// MIDI files come from every notation program and sequencer, and from anywhere else: whatever
+// the bytes, the reader either refuses them or holds a file that converts to a score, renders
+// back and writes out again.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "toolkit/MidiFile.h"
+#include "tools/scorec/MidiToScore.h"
+#include "tools/scorec/ScoreToMidi.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    MidiFile file;
+    if (!file.read(data, size)) {
+        return 0;
+    }
+    // The byte after the header also picks the beat and the tick, as the options would.
+    const int pick = size > 14 ? data[14] : 0;
+    MidiToScore converter({(pick & 3) * 0.5, pick >> 6});
+    std::vector<std::uint8_t> score;
+    if (converter.convert(file, score)) {
+        ScoreToMidi().render(score).write();
+    }
+    const std::vector<std::uint8_t> written = file.write();
+    MidiFile again;
+    if (!again.read(written.data(), written.size())) {
+        __builtin_trap();
+    }
+    return 0;
+}

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/ConductorStage.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kOldCalibration = "an old calibration\n";
+
+// W with calib.def standing in work/ as each test leaves it: the calibration the baton sends
+// reaches the file calib.def names.
+class CalibrationWrite : public e2e::ConductorStage {
+  protected:
+    void writeWithW() {
+        startSimulator();
+        startReady();
+        program->type("W");
+        ASSERT_TRUE(program->waitForText("Wrote calibration data file: calib.def\n"))
+            << program->screen();
+    }
+
+    static bool holdsANewCalibration(const std::string& path) {
+        const std::vector<std::uint8_t> bytes = testsupport::readFileBytes(path);
+        return std::string(bytes.begin(), bytes.end()).rfind("hit1      ", 0) == 0;
+    }
+};
+
+TEST_F(CalibrationWrite, ThroughASymbolicLinkWritesTheFileItNamesAndKeepsTheLink) {
+    testsupport::writeText(data("baton.def"), kOldCalibration);
+    fs::create_symlink("../data/baton.def", work("calib.def"));
+    writeWithW();
+    ASSERT_TRUE(fs::is_symlink(work("calib.def")));
+    EXPECT_EQ(fs::read_symlink(work("calib.def")), "../data/baton.def");
+    EXPECT_TRUE(holdsANewCalibration(data("baton.def")));
+    EXPECT_FALSE(fs::exists(work("calib.def.new")));
+    EXPECT_FALSE(fs::exists(data("baton.def.new")));
+}
+
+TEST_F(CalibrationWrite, KeepsThePermissionBitsOfTheFile) {
+    // A file made afresh would be 0644.
+    const mode_t previousUmask = ::umask(022);
+    testsupport::writeText(work("calib.def"), kOldCalibration);
+    fs::permissions(work("calib.def"), fs::perms::owner_read | fs::perms::owner_write);
+    writeWithW();
+    ::umask(previousUmask);
+    EXPECT_TRUE(holdsANewCalibration(work("calib.def")));
+    EXPECT_EQ(fs::status(work("calib.def")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// The folder cannot take the new file beside calib.def: its name is held by a folder (so the
+// test holds for a user whom no permission stops, root among them).
+TEST_F(CalibrationWrite, WritesInPlaceWhenNoNewFileFitsBesideIt) {
+    testsupport::writeText(work("calib.def"), kOldCalibration);
+    fs::create_directory(work("calib.def.new"));
+    writeWithW();
+    EXPECT_TRUE(holdsANewCalibration(work("calib.def")));
+    EXPECT_TRUE(fs::is_directory(work("calib.def.new")));
+}
+
+// Every name of a file with several links goes on sharing it, so each reads the calibration.
+TEST_F(CalibrationWrite, WritesEveryHardLinkOfTheFile) {
+    testsupport::writeText(work("calib.def"), kOldCalibration);
+    fs::create_hard_link(work("calib.def"), data("baton.def"));
+    writeWithW();
+    EXPECT_TRUE(holdsANewCalibration(data("baton.def")));
+    EXPECT_EQ(fs::hard_link_count(work("calib.def")), 2u);
+}
+
+}  // namespace
