@@ -166,7 +166,9 @@ class TempoPicture::Painter {
         high += pad;
         auto y = [&](double bpm) { return r.y + r.height - (bpm - low) / (high - low) * r.height; };
         const double step = niceStep(high - low, 6);
-        for (double bpm = std::ceil(low / step) * step; bpm <= high; bpm += step) {
+        // Without a tempo the axis has no numbers to show.
+        const double first = picture.table.highestBpm() > 0 ? std::ceil(low / step) * step : high;
+        for (double bpm = first; bpm < high; bpm += step) {
             colour(kGrid);
             line(r.x, y(bpm), r.x + r.width, y(bpm), 1.0);
             text(r.x - 8 * scale, y(bpm) + 4 * scale, kTickSize, format("%g", bpm), 1);
@@ -196,7 +198,7 @@ class TempoPicture::Painter {
                      0.5);
             }
         }
-        text(r.x - 8 * scale, r.y - 8 * scale, kTickSize, "measure", 1);
+        text(r.x - 16 * scale, r.y - 8 * scale, kTickSize, "measure", 1);
     }
 
     template <typename ToY>
@@ -289,8 +291,10 @@ class TempoPicture::Painter {
         highKey = std::min(127, highKey + spare + 1);
         const double row = r.height / (highKey - lowKey + 1);
         auto y = [&](int key) { return r.y + r.height - (key - lowKey + 1) * row; };
+        // Every C is named, and every G too while there is room.
+        const bool roomy = highKey - lowKey <= 36;
         for (int key = lowKey; key <= highKey; ++key) {
-            if (key % 12 == 0) {
+            if (key % 12 == 0 || (roomy && key % 12 == 7)) {
                 colour(kGrid);
                 line(r.x, y(key) + row, r.x + r.width, y(key) + row, 1.0);
                 text(r.x - 8 * scale, y(key) + row / 2 + 4 * scale, kTickSize, keyName(key), 1);
