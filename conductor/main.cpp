@@ -4,14 +4,18 @@
 #include "conductor/console/BatonInterface.h"
 #include "conductor/score/ConductorCommands.h"
 #include "conductor/score/ScorePlayer.h"
+#include "shell/RecordingOption.h"
 #include "shell/ShellProgram.h"
 #include "toolkit/MidiHistoryPort.h"
+#include "toolkit/MidiRecorder.h"
 #include "toolkit/MidiSender.h"
 #include "toolkit/PeriodClock.h"
 #include "toolkit/platform/Console.h"
 
 // Built in this order before main runs, destroyed in the reverse order after it returns: the
-// player, the clock, then the ports, each of which resets and closes its devices.
+// player, the clock, then the ports, each of which resets and closes its devices, and last the
+// recording, which so keeps the synthesizer's reset too.
+MidiRecorder recorder;
 BatonLink batonPort;
 MidiSender synthOut;
 MidiHistoryPort otherComputerPort;
@@ -28,15 +32,38 @@ class Conductor : public ShellProgram {
 
     void describeProgram() override { conductorCommands.printConductorCommands(); }
     void startProgram() override { scorePlayer.nextScore(); }
-    void runProgramPass() override { scorePlayer.playbackStep(); }
+    void runProgramPass() override {
+        markStrike();
+        scorePlayer.playbackStep();
+    }
     std::optional<int> programDueTime() const override { return scorePlayer.nextDueTime(); }
     void handleProgramKey(int key) override { conductorCommands.handleConductorKey(key); }
     void stopProgram() override {}
+
+  private:
+    // Each new strike of stick 1 shows in the recording, with its trigger value, before the
+    // beat it may release.
+    void markStrike() {
+        const BatonReadings& readings = batonPort.readings;
+        if (readings.trigger1Pending != 0 && readings.trigger1Time != strikeMarked) {
+            strikeMarked = readings.trigger1Time;
+            synthOut.mark("strike " + std::to_string(readings.trigger1Value));
+        }
+    }
+
+    std::int32_t strikeMarked = 0;
 };
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int refused = startRecording(argc, argv, recorder);
+    if (refused >= 0) {
+        return refused;
+    }
+    if (recorder.isOpen()) {
+        synthOut.setRecorder(&recorder);
+    }
     // The baton's switches, like the S key, silence the synthesizer; they also move on to the
     // next score.
     const auto silenceAll = [] { scorePlayer.silenceAll(); };

@@ -2,14 +2,17 @@
 // keys. This file holds the program's globals and the hooks through which its console runs it.
 #include "rillando/SweepGenerator.h"
 #include "rillando/console/SynthInterface.h"
+#include "shell/RecordingOption.h"
 #include "shell/ShellProgram.h"
 #include "toolkit/MidiHistoryPort.h"
+#include "toolkit/MidiRecorder.h"
 #include "toolkit/PeriodClock.h"
 
 int currentTime = 0;
 // Built in this order before main runs, destroyed in the reverse order after it returns: the
 // clock, then the port, which resets and closes its devices, then the sweeps, which are given
-// the port at every call.
+// the port at every call, and last the recording, which so keeps the port's reset too.
+MidiRecorder recorder;
 SweepGenerator sweepGenerator(currentTime);
 MidiHistoryPort synthPort(kSynthPortOptions);
 PeriodClock programClock;
@@ -32,7 +35,14 @@ class Rillando : public ShellProgram {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int refused = startRecording(argc, argv, recorder);
+    if (refused >= 0) {
+        return refused;
+    }
+    if (recorder.isOpen()) {
+        synthPort.setRecorder(&recorder);
+    }
     Rillando rillando;
     return SynthInterface(synthPort, rillando).run();
 }

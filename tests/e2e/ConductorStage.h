@@ -42,10 +42,10 @@ class ConductorStage : public ::testing::Test {
     std::string parent(const std::string& name) const { return dir.file(name); }
 
     void startSimulator(const std::vector<std::string>& options = {});
-    void start();
+    void start(const std::vector<std::string>& arguments = {});
     // With the standard midi.def: at the first score's first beat, waiting for a strike, and
     // with the calibration the baton sent at start-up (when there is one) taken in.
-    void startReady();
+    void startReady(const std::vector<std::string>& arguments = {});
 
     std::vector<std::uint8_t> batonBytes() const;
     std::vector<MidiMessage> synthMessages() const;
