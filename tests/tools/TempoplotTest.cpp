@@ -1,8 +1,4 @@
-#include <cairo.h>
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/TestSupport.h"
+#include "tests/tools/TempoplotChecks.h"
 #include "toolkit/MidiFile.h"
 #include "tools/scorec/ScoreCompiler.h"
 #include "tools/tempoplot/TempoPicture.h"
@@ -24,31 +21,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Finished {
-    int status;
-    std::string out;
-    std::string err;
-};
+using tempoplottest::Finished;
 
-// Runs tempoplot with the arguments (each quoted for the shell) in the folder given.
 Finished tempoplot(const testsupport::TempDir& dir, const std::vector<std::string>& arguments) {
-    std::string command = "cd '" + dir.path() + "' && " TEMPOPLOT_BINARY;
-    for (const std::string& argument : arguments) {
-        command += " '" + argument + "'";
-    }
-    command += " 2>err.txt";
-    Finished run{-1, "", ""};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char buffer[512];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        run.out.append(buffer, n);
-    }
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const Bytes err = testsupport::readFileBytes(dir.file("err.txt"));
-    run.err.assign(err.begin(), err.end());
-    std::filesystem::remove(dir.file("err.txt"));
-    return run;
+    return tempoplottest::run(dir.path(), arguments);
 }
 
 std::set<std::string> filesIn(const testsupport::TempDir& dir) {
@@ -363,39 +339,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {"take.mid", "piece.p"}}),
     kCaseName);
 
-// What Cairo reads back of a PNG, or null.
-std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> readPng(
-    const std::string& path) {
-    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        surface = nullptr;
-    }
-    return {surface, cairo_surface_destroy};
-}
-
-// Pixels of the colour (to within a little antialiasing) inside the rectangle.
-int pixelsOf(cairo_surface_t* surface, const TempoPicture::Colour& colour,
-             const TempoPicture::Rect& r) {
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    int count = 0;
-    for (int y = int(r.y); y < int(r.y + r.height); ++y) {
-        for (int x = int(r.x); x < int(r.x + r.width); ++x) {
-            const std::uint32_t pixel =
-                *reinterpret_cast<const std::uint32_t*>(data + y * stride + 4 * x);
-            const int rgb[] = {int(pixel >> 16 & 0xFF), int(pixel >> 8 & 0xFF), int(pixel & 0xFF)};
-            bool near = true;
-            for (int i = 0; i < 3; ++i) {
-                near = near && std::abs(rgb[i] - colour[i] * 255) < 8;
-            }
-            count += near;
-        }
-    }
-    return count;
-}
-
 TEST(TempoplotPicture, PngHoldsTheTempoLineInItsPlotAtTheSizeAsked) {
     testsupport::TempDir dir;
     testsupport::writeBytes(dir.file("take.mid"), kTake);
@@ -406,52 +349,21 @@ TEST(TempoplotPicture, PngHoldsTheTempoLineInItsPlotAtTheSizeAsked) {
             arguments.insert(arguments.end(), {"--size", size});
         }
         ASSERT_EQ(tempoplot(dir, arguments).status, 0);
-        const auto png = readPng(dir.file("take.png"));
-        ASSERT_NE(png, nullptr);
-        EXPECT_EQ(cairo_image_surface_get_width(png.get()), width);
-        EXPECT_EQ(cairo_image_surface_get_height(png.get()), height);
+        const tempoplottest::PngPicture png(dir.file("take.png"));
+        ASSERT_TRUE(png.valid());
+        EXPECT_EQ(png.width(), width);
+        EXPECT_EQ(png.height(), height);
         const TempoPicture::Layout layout = TempoPicture::layout(width, height, true);
-        EXPECT_GT(pixelsOf(png.get(), TempoPicture::scoreColour(0), layout.tempo), 100) << size;
-        EXPECT_EQ(pixelsOf(png.get(), TempoPicture::scoreColour(0), layout.roll), 0) << size;
+        EXPECT_GT(png.pixelsOf(TempoPicture::scoreColour(0), layout.tempo), 100) << size;
+        EXPECT_EQ(png.pixelsOf(TempoPicture::scoreColour(0), layout.roll), 0) << size;
     }
-}
-
-// The stroke colours of the SVG's paths that run through more than two points.
-std::vector<std::string> lineStyles(xmlNode* node) {
-    std::vector<std::string> styles;
-    for (; node != nullptr; node = node->next) {
-        if (node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST "path") == 0) {
-            std::unique_ptr<xmlChar, decltype(xmlFree)> d(xmlGetProp(node, BAD_CAST "d"), xmlFree);
-            std::unique_ptr<xmlChar, decltype(xmlFree)> style(xmlGetProp(node, BAD_CAST "style"),
-                                                              xmlFree);
-            const std::string path = d ? reinterpret_cast<const char*>(d.get()) : "";
-            if (style && std::count(path.begin(), path.end(), 'L') > 2) {
-                styles.push_back(reinterpret_cast<const char*>(style.get()));
-            }
-        }
-        const std::vector<std::string> inner = lineStyles(node->children);
-        styles.insert(styles.end(), inner.begin(), inner.end());
-    }
-    return styles;
 }
 
 TEST(TempoplotPicture, SvgParsesAndDrawsTheTempoLine) {
     testsupport::TempDir dir;
     testsupport::writeBytes(dir.file("take.mid"), kTake);
     ASSERT_EQ(tempoplot(dir, {"take.mid", "-o", "take.svg"}).status, 0);
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> svg(
-        xmlReadFile(dir.file("take.svg").c_str(), nullptr, XML_PARSE_NONET), xmlFreeDoc);
-    ASSERT_NE(svg, nullptr);
-    xmlNode* root = xmlDocGetRootElement(svg.get());
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(root->name)), "svg");
-    const TempoPicture::Colour c = TempoPicture::scoreColour(0);
-    char stroke[64];
-    std::snprintf(stroke, sizeof stroke, "stroke:rgb(%g%%,%g%%,%g%%)", c[0] * 100, c[1] * 100,
-                  c[2] * 100);
-    const std::vector<std::string> styles = lineStyles(root);
-    EXPECT_TRUE(std::any_of(styles.begin(), styles.end(), [&](const std::string& style) {
-        return style.find(stroke) != std::string::npos;
-    })) << stroke;
+    EXPECT_TRUE(tempoplottest::svgStrokesLine(dir.file("take.svg"), TempoPicture::scoreColour(0)));
 }
 
 }  // namespace
