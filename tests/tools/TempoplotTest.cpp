@@ -359,6 +359,21 @@ TEST(TempoplotPicture, PngHoldsTheTempoLineInItsPlotAtTheSizeAsked) {
     }
 }
 
+TEST(TempoplotPicture, AScorePlayedAgainKeepsItsColour) {
+    testsupport::TempDir dir;
+    testsupport::writeBytes(dir.file("take.mid"),
+                            recording(joined(joined(conducted("a.p", 0, {500, 450, 520}),
+                                                    conducted("b.p", 2000, {500, 450, 520})),
+                                             conducted("a.p", 4000, {500, 450, 520}))));
+    ASSERT_EQ(tempoplot(dir, {"take.mid"}).status, 0);
+    const tempoplottest::PngPicture png(dir.file("take.png"));
+    ASSERT_TRUE(png.valid());
+    const TempoPicture::Rect plot = TempoPicture::layout(1600, 900, true).tempo;
+    EXPECT_GT(png.pixelsOf(TempoPicture::scoreColour(0), plot), 100);
+    EXPECT_GT(png.pixelsOf(TempoPicture::scoreColour(1), plot), 100);
+    EXPECT_EQ(png.pixelsOf(TempoPicture::scoreColour(2), plot), 0);
+}
+
 TEST(TempoplotPicture, SvgParsesAndDrawsTheTempoLine) {
     testsupport::TempDir dir;
     testsupport::writeBytes(dir.file("take.mid"), kTake);

@@ -85,7 +85,16 @@ class TempoPicture::Painter {
           cr(cr),
           scale(std::min(double(width) / kDesignWidth, double(height) / kDesignHeight)),
           areas(layout(width, height, picture.recording.hasMarkers())),
-          endSeconds(std::max(picture.recording.getDurationMs() / 1000.0, 0.001)) {}
+          endSeconds(std::max(picture.recording.getDurationMs() / 1000.0, 0.001)) {
+        // A score played twice is one name in the legend, one colour in the plot.
+        for (const Recording::Score& score : picture.recording.getScores()) {
+            const auto known = std::find(names.begin(), names.end(), score.name);
+            colourOf.push_back(scoreColour(known - names.begin()));
+            if (known == names.end()) {
+                names.push_back(score.name);
+            }
+        }
+    }
 
     void paint() {
         colour({1, 1, 1});
@@ -159,11 +168,12 @@ class TempoPicture::Painter {
 
     void paintTempo() {
         const Rect& r = areas.tempo;
-        double low = picture.table.lowestBpm();
-        double high = picture.table.highestBpm();
-        const double pad = std::max(high - low, 10.0) * 0.1;
-        low = std::max(0.0, low - pad);
-        high += pad;
+        // A steady beat keeps a span of 20 bpm, so that a millisecond's wobble stays small.
+        const double middle = (picture.table.lowestBpm() + picture.table.highestBpm()) / 2;
+        const double span =
+            std::max(picture.table.highestBpm() - picture.table.lowestBpm(), 20.0) * 1.2;
+        const double low = std::max(0.0, middle - span / 2);
+        const double high = low + span;
         auto y = [&](double bpm) { return r.y + r.height - (bpm - low) / (high - low) * r.height; };
         const double step = niceStep(high - low, 6);
         // Without a tempo the axis has no numbers to show.
@@ -217,7 +227,7 @@ class TempoPicture::Painter {
         cairo_rectangle(cr, areas.tempo.x, areas.tempo.y, areas.tempo.width, areas.tempo.height);
         cairo_save(cr);
         cairo_clip(cr);
-        colour(scoreColour(score), dashed ? 0.8 : 1.0);
+        colour(colourOf[score], dashed ? 0.8 : 1.0);
         pen(dashed ? 2.0 : 2.5);
         const double dash[] = {8 * scale, 5 * scale};
         cairo_set_dash(cr, dash, dashed ? 2 : 0, 0);
@@ -261,10 +271,9 @@ class TempoPicture::Painter {
     void paintTempoLegend(const Rect& r) {
         const double x0 = r.x + r.width + 15 * scale;
         double y0 = r.y + 16 * scale;
-        const std::vector<Recording::Score>& scores = picture.recording.getScores();
-        for (std::size_t s = 0; s < scores.size(); ++s) {
-            const std::string name = scores[s].name.empty() ? "(no name)" : scores[s].name;
-            legendSample(x0, y0, scoreColour(s), false, shortened(name, 16) + " led");
+        for (std::size_t n = 0; n < names.size(); ++n) {
+            const std::string name = names[n].empty() ? "(no name)" : names[n];
+            legendSample(x0, y0, scoreColour(n), false, shortened(name, 16) + " led");
             y0 += 22 * scale;
         }
         if (picture.table.hasWritten()) {
@@ -368,6 +377,8 @@ class TempoPicture::Painter {
     const double scale;
     const Layout areas;
     const double endSeconds;
+    std::vector<std::string> names;
+    std::vector<Colour> colourOf;  // by the index of the score in the recording
 };
 
 TempoPicture::Layout TempoPicture::layout(int width, int height, bool withTempo) {

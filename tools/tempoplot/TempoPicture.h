@@ -29,7 +29,7 @@ class TempoPicture {
     using Colour = std::array<double, 3>;
 
     static Layout layout(int width, int height, bool withTempo);
-    // The colour of the tempo led in score `index` of the recording.
+    // The colour of the tempo led in the recording's `index`th score by name, counted from 0.
     static Colour scoreColour(std::size_t index);
 
     // `note` says in one line what the picture lacks, or is empty.
