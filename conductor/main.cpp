@@ -57,12 +57,9 @@ class Conductor : public ShellProgram {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int refused = startRecording(argc, argv, recorder);
+    const int refused = startRecording(argc, argv, recorder, synthOut);
     if (refused >= 0) {
         return refused;
-    }
-    if (recorder.isOpen()) {
-        synthOut.setRecorder(&recorder);
     }
     // The baton's switches, like the S key, silence the synthesizer; they also move on to the
     // next score.

@@ -36,12 +36,9 @@ class Rillando : public ShellProgram {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int refused = startRecording(argc, argv, recorder);
+    const int refused = startRecording(argc, argv, recorder, synthPort);
     if (refused >= 0) {
         return refused;
-    }
-    if (recorder.isOpen()) {
-        synthPort.setRecorder(&recorder);
     }
     Rillando rillando;
     return SynthInterface(synthPort, rillando).run();

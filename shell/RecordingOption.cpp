@@ -19,7 +19,7 @@ int refuse(const std::string& program, const std::string& message) {
 
 }  // namespace
 
-int startRecording(int argc, char** argv, MidiRecorder& recorder) {
+int startRecording(int argc, char** argv, MidiRecorder& recorder, MidiSender& output) {
     const std::string program = programName(argc > 0 ? argv[0] : nullptr);
     if (argc <= 1) {
         return kGoOn;
@@ -36,5 +36,6 @@ int startRecording(int argc, char** argv, MidiRecorder& recorder) {
     if (!recorder.open(argv[2], error)) {
         return refuse(program, "--record: " + error + "; name a file in a folder you can write to");
     }
+    output.setRecorder(&recorder);
     return kGoOn;
 }

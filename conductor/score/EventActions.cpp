@@ -44,28 +44,10 @@ void EventActions::clearOnEveryChannel(std::initializer_list<int> controllers) {
 }
 
 void EventActions::executeEvent(const ScoreEvent& event) {
-    if (!usesTrack(event.type)) {
+    if (!namesTrack(event.type)) {
         executePlayerEvent(event);
     } else if (validTrack(event.d(0))) {
         executeTrackEvent(event);
-    }
-}
-
-bool EventActions::usesTrack(int type) {
-    switch (type) {
-        case ChordOn:
-        case ChordOff:
-        case ProgramSet:
-        case ChannelSet:
-        case SustainOff:
-        case SustainOn:
-        case VelocitySourceSet:
-        case SingleNoteOn:
-        case SingleNoteOff:
-        case PitchBendSet:
-            return true;
-        default:
-            return false;
     }
 }
 

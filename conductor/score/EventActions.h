@@ -44,7 +44,6 @@ class EventActions {
     // Sustain and pitch bend go to the channel below the one of the track's notes.
     int channelBelow(int track) const { return (channelOf(track) - 1) & 0x0F; }
     void clearOnEveryChannel(std::initializer_list<int> controllers);
-    static bool usesTrack(int type);
     void executeTrackEvent(const ScoreEvent& event);
     void executePlayerEvent(const ScoreEvent& event);
 

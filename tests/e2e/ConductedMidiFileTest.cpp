@@ -174,23 +174,34 @@ TEST_F(ConductedMidiFile, RecordingMarksEveryStrikeBeatAndMeasure) {
     }
 }
 
-// Killed in the middle of a score, the program leaves a recording that a player reads, with
-// every message it sent up to the signal; and while it plays, the file on disk is readable
-// and growing.
-TEST_F(ConductedMidiFile, TerminatedMidPerformanceLeavesAReadableRecordingOfEverything) {
+struct Ending : e2e::NamedCase {
+    int signal;
+};
+
+class RecordingEnded : public ConductedMidiFile, public ::testing::WithParamInterface<Ending> {};
+
+// Ended by a signal in the middle of a score, the program leaves a recording that a player
+// reads, with every message it sent up to the signal; and while it plays, the file on disk is
+// readable and growing.
+TEST_P(RecordingEnded, MidPerformanceLeavesAReadableRecordingOfEverything) {
     startReady({"--record", work("take.mid")});
     program->type("n");
     ASSERT_TRUE(testsupport::waitFor([&] {
         const auto sofar = e2e::recordingOf(work("take.mid"));
         return sofar.has_value() && e2e::messagesOf(*sofar).size() > kScoreStartMessages + 4;
     })) << program->screen();
-    program->sendSignal(SIGTERM);
-    ASSERT_EQ(program->waitForExit(), 128 + SIGTERM) << program->screen();
+    program->sendSignal(GetParam().signal);
+    ASSERT_EQ(program->waitForExit(), 128 + GetParam().signal) << program->screen();
     const auto recording = e2e::recordingOf(work("take.mid"));
     ASSERT_TRUE(recording.has_value());
     EXPECT_EQ(e2e::messagesOf(*recording), synthMessages());
     EXPECT_TRUE(e2e::soundingNotes(e2e::messagesOf(*recording)).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, RecordingEnded,
+                         ::testing::Values(Ending{"Interrupt", SIGINT},
+                                           Ending{"Terminate", SIGTERM}, Ending{"HangUp", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConductedMidiFile, UnwritableRecordingIsRefusedBeforeAnyDeviceOpens) {
     start({"--record", parent("no/such/folder/take.mid")});

@@ -4,22 +4,11 @@
 #include <cmath>
 #include <queue>
 
+#include "conductor/score/ScoreEvent.h"
 #include "tools/scorec/ScoreWriter.h"
 
 namespace {
 
-enum ScoreType : int {
-    Beat = 2,
-    ProgramSet = 5,
-    ChannelSet = 7,
-    TempoSet = 8,
-    VelocitySourceSet = 13,
-    ControllerSet = 21,
-    SingleNoteOn = 22,
-    SingleNoteOff = 23,
-    PitchBendSet = 27,
-    Measure = 36,
-};
 // A VelocitySourceSet mode that adds nothing to the velocities, and the ControllerSet kind
 // that sends one control change at once.
 constexpr int kAddNothing = 4;
