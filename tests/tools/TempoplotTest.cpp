@@ -15,6 +15,7 @@
 #include "tests/tools/TempoplotChecks.h"
 #include "toolkit/MidiFile.h"
 #include "tools/scorec/ScoreCompiler.h"
+#include "tools/tempoplot/Recording.h"
 #include "tools/tempoplot/TempoPicture.h"
 
 namespace {
@@ -190,6 +191,28 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{"NotesOnly", recording({{0, ""}, {700, ""}}), ""}),
     kCaseName);
 
+// Playback passes a bar line before it waits at the bar's first beat; the bar is drawn at that
+// beat, and a bar with no beat after it where playback passed it.
+TEST(TempoplotRecording, DrawsEachBarLineAtItsFirstBeat) {
+    Recording take;
+    ASSERT_TRUE(take.read(recording({{0, "one.p"},
+                                     {0, "measure 1"},
+                                     {700, "beat 1"},
+                                     {1200, "beat 2"},
+                                     {1500, "measure 2"},
+                                     {1700, "beat 3"},
+                                     {2200, "measure 3"},
+                                     {2300, "two.p"},
+                                     {2300, "measure 1"},
+                                     {2600, "beat 1"}})));
+    std::vector<std::pair<double, int>> bars;
+    for (const Recording::Mark& bar : take.getMeasures()) {
+        bars.emplace_back(bar.ms, bar.value);
+    }
+    EXPECT_EQ(bars,
+              (std::vector<std::pair<double, int>>{{700, 1}, {1700, 2}, {2200, 3}, {2600, 1}}));
+}
+
 // The score's tempo beside the one led: a score file by its TempoSet events and the ticks
 // between its beats, a MIDI file as scorec converts it.
 struct WrittenCase {
@@ -315,9 +338,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "the rest.\n",
                  {"take.mid", "piece.p", "take.png"}},
         BadInput{"AScoreWithFewerBeats",
-                 kTake,
+                 recording(conducted("piece.p", 0, {500, 500, 500, 500, 500, 500, 500})),
                  {"--score", "piece.p"},
-                 "tempoplot: take.mid: the score piece holds 5 beats, fewer than the 6 of the "
+                 "tempoplot: take.mid: the score piece holds 5 beats, fewer than the 8 of the "
                  "recording: not the score conducted; drew the rest.\n",
                  {"take.mid", "piece.p", "take.png"}},
         BadInput{"AScoreOfAnotherName",

@@ -71,18 +71,22 @@ bool BeatTable::addWritten(const WrittenTempo& score) {
         error = "the score " + score.getName() + " is none of the recording's scores";
         return false;
     }
+    auto ofScore = [&](const Row& row) {
+        return std::find(named.begin(), named.end(), row.score) != named.end();
+    };
+    int led = 0;
     for (const Row& row : rows) {
-        const bool ofScore = std::find(named.begin(), named.end(), row.score) != named.end();
-        if (ofScore && row.beat > score.beatCount()) {
-            error = "the score " + score.getName() + " holds " + std::to_string(score.beatCount()) +
-                    " beats, fewer than the " + std::to_string(row.beat) +
-                    " of the recording: not the score conducted";
-            return false;
-        }
+        led = ofScore(row) ? std::max(led, row.beat) : led;
+    }
+    if (led > score.beatCount()) {
+        error = "the score " + score.getName() + " holds " + std::to_string(score.beatCount()) +
+                " beats, fewer than the " + std::to_string(led) +
+                " of the recording: not the score conducted";
+        return false;
     }
     for (Row& row : rows) {
         const double bpm = score.tempoAfterBeat(row.beat);
-        if (std::find(named.begin(), named.end(), row.score) != named.end() && bpm > 0) {
+        if (ofScore(row) && bpm > 0) {
             row.writtenBpm = bpm;
         }
     }

@@ -91,15 +91,23 @@ void Recording::addMarker(const TimedText& marker) {
     if (const std::optional<int> beat = numberAfter(marker.text, "beat")) {
         currentScore().beats.push_back({marker.ms, *beat, currentMeasure, pendingStrike});
         pendingStrike.reset();
+        // Playback passes a bar line before it waits for the strike of the bar's first beat;
+        // the bar begins with that beat.
+        if (downbeatPending) {
+            measures.back().ms = marker.ms;
+            downbeatPending = false;
+        }
     } else if (const std::optional<int> measure = numberAfter(marker.text, "measure")) {
         measures.push_back({marker.ms, *measure});
         currentMeasure = *measure;
+        downbeatPending = true;
     } else if (const std::optional<int> strike = numberAfter(marker.text, "strike")) {
         strikes.push_back({marker.ms, *strike});
         pendingStrike = strike;
     } else {
         scores.push_back({marker.text, {}});
         currentMeasure = 0;
+        downbeatPending = false;
     }
 }
 

@@ -40,6 +40,8 @@ class Recording {
 
     const std::vector<Note>& getNotes() const { return notes; }
     const std::vector<Score>& getScores() const { return scores; }
+    // The bar lines: each measure's number at its first beat, or at its marker when no beat
+    // followed.
     const std::vector<Mark>& getMeasures() const { return measures; }
     const std::vector<Mark>& getStrikes() const { return strikes; }
     // Whether the recording carries any of the conductor's markers (one of rillando's has none).
@@ -64,6 +66,7 @@ class Recording {
     std::vector<Mark> strikes;
     int markerCount = 0;
     int currentMeasure = 0;
+    bool downbeatPending = false;
     std::optional<int> pendingStrike;
     std::string date;
     double durationMs = 0;

@@ -86,13 +86,15 @@ class TempoPicture::Painter {
           scale(std::min(double(width) / kDesignWidth, double(height) / kDesignHeight)),
           areas(layout(width, height, picture.recording.hasMarkers())),
           endSeconds(std::max(picture.recording.getDurationMs() / 1000.0, 0.001)) {
-        // A score played twice is one name in the legend, one colour in the plot.
+        // A score played twice is one name in the legend, one colour in the plot; a score
+        // without a tempo to draw has neither.
         for (const Recording::Score& score : picture.recording.getScores()) {
             const auto known = std::find(names.begin(), names.end(), score.name);
-            colourOf.push_back(scoreColour(known - names.begin()));
-            if (known == names.end()) {
+            if (known == names.end() && score.beats.size() >= 2) {
                 names.push_back(score.name);
             }
+            colourOf.push_back(
+                scoreColour(std::find(names.begin(), names.end(), score.name) - names.begin()));
         }
     }
 
