@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
     kCaseName);
 
 // Playback passes a bar line before it waits at the bar's first beat; the bar is drawn at that
-// beat, and a bar with no beat after it where playback passed it.
+// beat, and a bar that no beat followed (the end of a score, one left at once) not at all.
 TEST(TempoplotRecording, DrawsEachBarLineAtItsFirstBeat) {
     Recording take;
     ASSERT_TRUE(take.read(recording({{0, "one.p"},
@@ -209,8 +209,7 @@ TEST(TempoplotRecording, DrawsEachBarLineAtItsFirstBeat) {
     for (const Recording::Mark& bar : take.getMeasures()) {
         bars.emplace_back(bar.ms, bar.value);
     }
-    EXPECT_EQ(bars,
-              (std::vector<std::pair<double, int>>{{700, 1}, {1700, 2}, {2200, 3}, {2600, 1}}));
+    EXPECT_EQ(bars, (std::vector<std::pair<double, int>>{{700, 1}, {1700, 2}, {2600, 1}}));
 }
 
 // The score's tempo beside the one led: a score file by its TempoSet events and the ticks

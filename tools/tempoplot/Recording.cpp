@@ -94,11 +94,10 @@ void Recording::addMarker(const TimedText& marker) {
         // Playback passes a bar line before it waits for the strike of the bar's first beat;
         // the bar begins with that beat.
         if (downbeatPending) {
-            measures.back().ms = marker.ms;
+            measures.push_back({marker.ms, currentMeasure});
             downbeatPending = false;
         }
     } else if (const std::optional<int> measure = numberAfter(marker.text, "measure")) {
-        measures.push_back({marker.ms, *measure});
         currentMeasure = *measure;
         downbeatPending = true;
     } else if (const std::optional<int> strike = numberAfter(marker.text, "strike")) {

@@ -40,8 +40,8 @@ class Recording {
 
     const std::vector<Note>& getNotes() const { return notes; }
     const std::vector<Score>& getScores() const { return scores; }
-    // The bar lines: each measure's number at its first beat, or at its marker when no beat
-    // followed.
+    // The bar lines: each measure's number at its first beat; a measure that no beat followed
+    // was not led and has none.
     const std::vector<Mark>& getMeasures() const { return measures; }
     const std::vector<Mark>& getStrikes() const { return strikes; }
     // Whether the recording carries any of the conductor's markers (one of rillando's has none).
