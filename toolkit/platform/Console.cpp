@@ -10,8 +10,10 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
 
 #include "toolkit/platform/LoopWakeup.h"
+#include "toolkit/platform/RealTimePriority.h"
 
 namespace platform {
 
@@ -230,6 +232,9 @@ Console::ReadResult Console::readWord(std::string& word) {
 }
 
 void Console::waitForInput(std::int64_t deadline) {
+    // The thread that runs the main loop is the one that waits here.
+    static std::once_flag raised;
+    std::call_once(raised, preferRealTime);
     if (!state->pending.empty()) {
         return;
     }
