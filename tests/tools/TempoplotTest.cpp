@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/TestSupport.h"
@@ -210,6 +211,29 @@ TEST(TempoplotRecording, DrawsEachBarLineAtItsFirstBeat) {
         bars.emplace_back(bar.ms, bar.value);
     }
     EXPECT_EQ(bars, (std::vector<std::pair<double, int>>{{700, 1}, {1700, 2}, {2600, 1}}));
+}
+
+// The notes of the piano roll: a note-off ends the note of its key begun first, a note-on of
+// velocity 0 is a note-off, and a note never ended sounds to the end of the recording.
+TEST(TempoplotRecording, PairsEachNoteOffWithTheNoteBegunFirst) {
+    MidiFile file;
+    file.setTicksPerQuarter(500);
+    const std::size_t track = file.addTrack();
+    file.addChannelMessage(track, 0, 0x90, 60, 100);
+    file.addChannelMessage(track, 100, 0x90, 60, 50);
+    file.addChannelMessage(track, 200, 0x80, 60, 0);
+    file.addChannelMessage(track, 300, 0x90, 60, 0);
+    file.addChannelMessage(track, 300, 0x93, 40, 70);
+    file.addChannelMessage(track, 900, 0xB0, 7, 100);
+    Recording take;
+    ASSERT_TRUE(take.read(file.write()));
+    std::vector<std::tuple<double, double, int, int, int>> notes;
+    for (const Recording::Note& n : take.getNotes()) {
+        notes.emplace_back(n.startMs, n.endMs, n.channel, n.key, n.velocity);
+    }
+    EXPECT_EQ(notes, (std::vector<std::tuple<double, double, int, int, int>>{
+                         {0, 200, 0, 60, 100}, {100, 300, 0, 60, 50}, {300, 900, 3, 40, 70}}));
+    EXPECT_FALSE(take.hasMarkers());
 }
 
 // The score's tempo beside the one led: a score file by its TempoSet events and the ticks

@@ -94,24 +94,17 @@ bool BeatTable::addWritten(const WrittenTempo& score) {
     return true;
 }
 
-double BeatTable::lowestBpm() const {
-    double lowest = 0;
+std::pair<double, double> BeatTable::bpmRange() const {
+    std::pair<double, double> range{0, 0};
     for (const Row& row : rows) {
         for (const std::optional<double>& bpm : {row.ledBpm, row.writtenBpm}) {
-            if (bpm && (lowest == 0 || *bpm < lowest)) {
-                lowest = *bpm;
+            if (bpm) {
+                range.first = range.first == 0 ? *bpm : std::min(range.first, *bpm);
+                range.second = std::max(range.second, *bpm);
             }
         }
     }
-    return lowest;
-}
-
-double BeatTable::highestBpm() const {
-    double highest = 0;
-    for (const Row& row : rows) {
-        highest = std::max({highest, row.ledBpm.value_or(0), row.writtenBpm.value_or(0)});
-    }
-    return highest;
+    return range;
 }
 
 void BeatTable::writeCsv(std::FILE* out) const {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/tempoplot/Recording.h"
@@ -34,9 +35,9 @@ class BeatTable {
 
     const std::vector<Row>& getRows() const { return rows; }
     bool hasWritten() const { return written; }
-    // Beats per minute, the lowest and highest led or written; both 0 without any.
-    double lowestBpm() const;
-    double highestBpm() const;
+    // The lowest and the highest tempo, led or written, in beats per minute; 0 and 0 without
+    // any.
+    std::pair<double, double> bpmRange() const;
 
     void writeCsv(std::FILE* out) const;
 

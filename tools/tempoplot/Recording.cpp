@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <regex>
 
-#include "toolkit/MidiFile.h"
 #include "toolkit/MidiTempoMap.h"
 
 namespace {
@@ -48,21 +46,13 @@ bool Recording::read(const std::vector<std::uint8_t>& bytes) {
     }
     const MidiTempoMap tempoMap(file);
     std::vector<TimedText> markers;
-    // Notes sounding per channel and key, oldest first: a note-off ends the note begun first.
-    std::array<std::array<std::deque<std::size_t>, 128>, 16> sounding;
+    Sounding sounding;
     for (const MidiFile::Track& track : file.getTracks()) {
         for (const MidiFile::Event& event : track) {
             const double ms = tempoMap.milliseconds(event.tick);
             durationMs = std::max(durationMs, ms);
-            const bool noteOn = event.kind() == kNoteOn && event.data2 > 0;
-            const bool noteOff = event.kind() == kNoteOff || (event.kind() == kNoteOn && !noteOn);
-            std::deque<std::size_t>& open = sounding[event.channel()][event.data1 & 0x7F];
-            if (event.isChannelMessage() && noteOn) {
-                open.push_back(notes.size());
-                notes.push_back({ms, ms, event.channel(), event.data1, event.data2});
-            } else if (event.isChannelMessage() && noteOff && !open.empty()) {
-                notes[open.front()].endMs = ms;
-                open.pop_front();
+            if (event.isChannelMessage()) {
+                addNoteEvent(event, ms, sounding);
             } else if (event.status == MidiFile::kMeta && event.metaType == MidiFile::kMarker) {
                 markers.push_back({ms, file.payload(event)});
             } else if (event.status == MidiFile::kMeta && event.metaType == kText && date.empty()) {
@@ -70,8 +60,9 @@ bool Recording::read(const std::vector<std::uint8_t>& bytes) {
             }
         }
     }
+    // A note never ended sounds to the end.
     for (const auto& channel : sounding) {
-        for (const std::deque<std::size_t>& open : channel) {
+        for (const std::vector<std::size_t>& open : channel) {
             for (std::size_t note : open) {
                 notes[note].endMs = durationMs;
             }
@@ -84,6 +75,20 @@ bool Recording::read(const std::vector<std::uint8_t>& bytes) {
         addMarker(marker);
     }
     return true;
+}
+
+// A note-off (or a note-on of velocity 0) ends the note of its channel and key begun first.
+void Recording::addNoteEvent(const MidiFile::Event& event, double ms, Sounding& sounding) {
+    const bool on = event.kind() == kNoteOn && event.data2 > 0;
+    const bool off = event.kind() == kNoteOff || (event.kind() == kNoteOn && !on);
+    std::vector<std::size_t>& open = sounding[event.channel()][event.data1 & 0x7F];
+    if (on) {
+        open.push_back(notes.size());
+        notes.push_back({ms, ms, event.channel(), event.data1, event.data2});
+    } else if (off && !open.empty()) {
+        notes[open.front()].endMs = ms;
+        open.erase(open.begin());
+    }
 }
 
 void Recording::addMarker(const TimedText& marker) {

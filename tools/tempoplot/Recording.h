@@ -1,9 +1,13 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "toolkit/MidiFile.h"
 
 // A performance as a recording holds it: every note, and what the conductor's markers say about
 // the beats that were led (`beat N`, `measure M`, `strike V`, and the score's file name at each
@@ -57,6 +61,10 @@ class Recording {
         std::string text;
     };
 
+    // The notes sounding, by channel and key, oldest first.
+    using Sounding = std::array<std::array<std::vector<std::size_t>, 128>, 16>;
+
+    void addNoteEvent(const MidiFile::Event& event, double ms, Sounding& sounding);
     void addMarker(const TimedText& marker);
     Score& currentScore();
 

@@ -171,15 +171,15 @@ class TempoPicture::Painter {
     void paintTempo() {
         const Rect& r = areas.tempo;
         // A steady beat keeps a span of 20 bpm, so that a millisecond's wobble stays small.
-        const double middle = (picture.table.lowestBpm() + picture.table.highestBpm()) / 2;
-        const double span =
-            std::max(picture.table.highestBpm() - picture.table.lowestBpm(), 20.0) * 1.2;
+        const auto [lowest, highest] = picture.table.bpmRange();
+        const double middle = (lowest + highest) / 2;
+        const double span = std::max(highest - lowest, 20.0) * 1.2;
         const double low = std::max(0.0, middle - span / 2);
         const double high = low + span;
         auto y = [&](double bpm) { return r.y + r.height - (bpm - low) / (high - low) * r.height; };
         const double step = niceStep(high - low, 6);
         // Without a tempo the axis has no numbers to show.
-        const double first = picture.table.highestBpm() > 0 ? std::ceil(low / step) * step : high;
+        const double first = highest > 0 ? std::ceil(low / step) * step : high;
         for (double bpm = first; bpm < high; bpm += step) {
             colour(kGrid);
             line(r.x, y(bpm), r.x + r.width, y(bpm), 1.0);
