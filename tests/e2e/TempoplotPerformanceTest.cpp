@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/ConductorStage.h"
@@ -32,6 +34,16 @@ std::vector<std::uint8_t> eightBars() {
 
 class TempoplotPerformance : public ConductorStage {
   protected:
+    // The eight bars, made a score by scorec, under each name.
+    void convert(const std::vector<std::string>& names) {
+        testsupport::writeBytes(parent("song.mid"), eightBars());
+        for (const std::string& name : names) {
+            const std::string command = std::string(SCOREC_BINARY) + " " + parent("song.mid") +
+                                        " " + work(name) + " >/dev/null";
+            ASSERT_EQ(std::system(command.c_str()), 0);
+        }
+    }
+
     std::size_t noteOnsHeard() const {
         const std::vector<e2e::MidiMessage> messages = synthMessages();
         return std::count_if(messages.begin(), messages.end(),
@@ -74,10 +86,7 @@ double median(std::vector<double> values) {
 // Beats every 500 ms and then every 400 ms show as about 120 and then 150 beats per minute, and
 // both kinds of picture hold the tempo's line.
 TEST_F(TempoplotPerformance, ShowsTheTempoLedAtTwoSpeeds) {
-    testsupport::writeBytes(parent("song.mid"), eightBars());
-    const std::string convert = std::string(SCOREC_BINARY) + " " + parent("song.mid") + " " +
-                                work("score0.p") + " >/dev/null";
-    ASSERT_EQ(std::system(convert.c_str()), 0);
+    convert({"score0.p"});
     startSimulator();
     startReady({"--record", work("take.mid")});
     conductUntil("500", 10);
@@ -105,6 +114,51 @@ TEST_F(TempoplotPerformance, ShowsTheTempoLedAtTwoSpeeds) {
     EXPECT_EQ(picture.height(), 900);
     const TempoPicture::Layout layout = TempoPicture::layout(1600, 900, true);
     EXPECT_GT(picture.pixelsOf(TempoPicture::scoreColour(0), layout.tempo), 100);
+}
+
+// A score chosen with s plays on once the beat playback waits at is struck; from its first
+// event on, the beats are its own, counted from 1 under its name.
+TEST_F(TempoplotPerformance, AScoreChosenWithSCountsItsOwnBeats) {
+    convert({"score0.p", "song.p"});
+    startSimulator();
+    startReady({"--record", work("take.mid")});
+    const auto strike = [&](std::size_t notes) {
+        simulator->command("strike 1 100");
+        ASSERT_TRUE(testsupport::waitFor([&] { return noteOnsHeard() >= notes; }))
+            << program->screen();
+        // A strike closer to the last than a bounce lasts would not count.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    for (std::size_t beat = 1; beat <= 3; ++beat) {
+        strike(beat);
+    }
+    ASSERT_FALSE(printedAfter("s song\n", "playing existing .p file").empty()) << program->screen();
+    // The fourth beat of score0, which playback was waiting at, then the song's first bar.
+    simulator->command("strike 1 100");
+    ASSERT_TRUE(program->waitForText("measure= 2 ")) << program->screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (std::size_t beat = 4; beat <= 6; ++beat) {
+        strike(beat);
+    }
+    program->type("Q");
+    ASSERT_EQ(program->waitForExit(), 0);
+    const tempoplottest::Finished csv = tempoplottest::run(work(""), {"take.mid", "--csv", "-"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    std::vector<std::string> beats;
+    std::istringstream lines(csv.out);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string score, measure, beat;
+        std::getline(fields, score, ',');
+        std::getline(fields, measure, ',');
+        std::getline(fields, beat, ',');
+        beats.push_back(score + " " + beat);
+    }
+    EXPECT_EQ(beats, (std::vector<std::string>{"score0.p 1", "score0.p 2", "score0.p 3",
+                                               "score0.p 4", "song.p 1", "song.p 2", "song.p 3"}))
+        << csv.out;
 }
 
 }  // namespace
