@@ -2,6 +2,8 @@
 // keys. This file holds the program's globals and the hooks through which its console runs it.
 #include "rillando/SweepGenerator.h"
 #include "rillando/console/SynthInterface.h"
+#include "shell/CommandLine.h"
+#include "shell/DeviceOptions.h"
 #include "shell/RecordingOption.h"
 #include "shell/ShellProgram.h"
 #include "toolkit/MidiHistoryPort.h"
@@ -33,12 +35,25 @@ class Rillando : public ShellProgram {
     void stopProgram() override {}
 };
 
+CommandLine::About about() {
+    return {"[OPTION]...",
+            "Answers every key struck on a synthesizer, or on the computer keyboard, with a sweep\n"
+            "of notes. The MIDI ports come from two dialogs; keys typed while it runs are its\n"
+            "commands (? lists them, D the playing keys).",
+            {{"Environment", kDeviceEnvironment},
+             {"Files", "  FILE.mid  the recording --record asks for, written whole every second\n"}}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int refused = startRecording(argc, argv, recorder, synthPort);
-    if (refused >= 0) {
-        return refused;
+    CommandLine line("rillando", about());
+    const RecordingOption recording(line);
+    if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv)) {
+        return *status;
+    }
+    if (!recording.start(recorder, synthPort)) {
+        return 1;
     }
     Rillando rillando;
     return SynthInterface(synthPort, rillando).run();

@@ -67,11 +67,12 @@ timespec timeUntil(std::int64_t deadline) {
                     static_cast<long>(duration_cast<nanoseconds>(left - whole).count())};
 }
 
-bool parseInt(const std::string& word, int& value) {
+// The number the word starts with (a sign, digits); with whole, the word must be that number.
+bool parseInt(const std::string& word, int& value, bool whole) {
     errno = 0;
     char* end = nullptr;
     const long number = std::strtol(word.c_str(), &end, 10);
-    if (end == word.c_str() || *end != '\0' || errno == ERANGE || number < INT_MIN ||
+    if (end == word.c_str() || (whole && *end != '\0') || errno == ERANGE || number < INT_MIN ||
         number > INT_MAX) {
         return false;
     }
@@ -212,12 +213,20 @@ int Console::readKey() {
 }
 
 Console::ReadResult Console::readInt(int& value) {
+    return readNumberWord(value, true);
+}
+
+Console::ReadResult Console::readLeadingInt(int& value) {
+    return readNumberWord(value, false);
+}
+
+Console::ReadResult Console::readNumberWord(int& value, bool whole) {
     std::string word;
     const ReadResult result = readWord(word);
     if (result != ReadResult::Ok) {
         return result;
     }
-    return parseInt(word, value) ? ReadResult::Ok : ReadResult::NotANumber;
+    return parseInt(word, value, whole) ? ReadResult::Ok : ReadResult::NotANumber;
 }
 
 Console::ReadResult Console::readWord(std::string& word) {

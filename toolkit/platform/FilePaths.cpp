@@ -1,5 +1,8 @@
 #include "toolkit/platform/FilePaths.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +74,18 @@ bool writeBesideAndRename(const fs::path& file, const std::string& contents,
     return false;
 }
 
+// The data directory found from the program's own folder, as it is laid out under the install
+// prefix, so that an installation moved elsewhere still finds its own data.
+std::string installedDataDirectory() {
+    char program[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program);
+    if (length <= 0 || length == static_cast<ssize_t>(sizeof program)) {
+        return KOVEX_DEFAULT_DATA_DIR;
+    }
+    const fs::path folder = fs::path(std::string(program, length)).parent_path();
+    return (folder / KOVEX_DATA_DIR_FROM_BIN).lexically_normal().string();
+}
+
 }  // namespace
 
 bool replaceFileContents(const std::string& path, const std::string& contents) {
@@ -87,7 +102,7 @@ bool replaceFileContents(const std::string& path, const std::string& contents) {
 
 std::string dataDirectory() {
     const char* configured = std::getenv("KOVEX_DATA_DIR");
-    return configured != nullptr && *configured != '\0' ? configured : KOVEX_DEFAULT_DATA_DIR;
+    return configured != nullptr && *configured != '\0' ? configured : installedDataDirectory();
 }
 
 std::string hostPath(const std::string& programPath) {

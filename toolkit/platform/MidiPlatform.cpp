@@ -73,6 +73,22 @@ bool wellFormed(std::uint32_t message, int dataBytes) {
     return dataBytes >= 0;
 }
 
+std::vector<MidiDeviceEntry> entries(const DeviceCatalog& catalog) {
+    std::vector<MidiDeviceEntry> list;
+    for (int number = 0; number < catalog.count(); ++number) {
+        list.push_back({catalog.name(number), catalog.kind(number)});
+    }
+    return list;
+}
+
+int numberNamed(const DeviceCatalog& catalog, const std::string& text, int* fits) {
+    const DeviceCatalog::NameMatch match = catalog.findNamed(text);
+    if (fits != nullptr) {
+        *fits = match.fits;
+    }
+    return match.number;
+}
+
 }  // namespace
 
 int midiOutGetNumDevs() {
@@ -81,6 +97,14 @@ int midiOutGetNumDevs() {
 
 std::string midiOutGetName(int device) {
     return DeviceCatalog::outputs().name(device);
+}
+
+std::vector<MidiDeviceEntry> midiOutList() {
+    return entries(DeviceCatalog::outputs());
+}
+
+int midiOutFindNamed(const std::string& text, int* fits) {
+    return numberNamed(DeviceCatalog::outputs(), text, fits);
 }
 
 int midiOutOpen(MidiOutHandle* handle, int device) {
@@ -142,6 +166,14 @@ int midiInGetNumDevs() {
 
 std::string midiInGetName(int device) {
     return DeviceCatalog::inputs().name(device);
+}
+
+std::vector<MidiDeviceEntry> midiInList() {
+    return entries(DeviceCatalog::inputs());
+}
+
+int midiInFindNamed(const std::string& text, int* fits) {
+    return numberNamed(DeviceCatalog::inputs(), text, fits);
 }
 
 int midiInOpen(MidiInHandle* handle, int device, MidiInCallback callback, void* instance) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The MIDI services the ports are built on. Device numbers 0..n-1 list the stream devices of
 // KOVEX_MIDI_IN / KOVEX_MIDI_OUT first, then the system's devices (RtMidi). Output device -1,
@@ -23,6 +24,16 @@ constexpr int kBadDeviceId = 2;  // the result for a number that names no device
 int midiOutGetNumDevs();
 // The device's name; empty when the number names no device.
 std::string midiOutGetName(int device);
+// Every device of the direction, numbered as above and read at once: its name and how it is
+// reached, "stream PATH" for one of the environment's, "ALSA" or "JACK" for a system port.
+struct MidiDeviceEntry {
+    std::string name;
+    std::string kind;
+};
+std::vector<MidiDeviceEntry> midiOutList();
+// The device whose name is the text, else the only one whose name holds it; -1 when no device
+// or more than one fits, and fits (when given) tells how many did.
+int midiOutFindNamed(const std::string& text, int* fits);
 int midiOutOpen(MidiOutHandle* handle, int device);
 // A message whose status starts none (below 0x80, 0xF0, 0xF7), or a data byte of 0x80 or more,
 // is refused: nothing is written.
@@ -34,6 +45,8 @@ int midiOutClose(MidiOutHandle handle);
 
 int midiInGetNumDevs();
 std::string midiInGetName(int device);
+std::vector<MidiDeviceEntry> midiInList();
+int midiInFindNamed(const std::string& text, int* fits);
 // A null callback opens the device only to test that it is free.
 int midiInOpen(MidiInHandle* handle, int device, MidiInCallback callback, void* instance);
 int midiInStart(MidiInHandle handle);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/CommandLine.h"
 #include "tools/tempoplot/BeatTable.h"
 #include "tools/tempoplot/Recording.h"
 #include "tools/tempoplot/TempoPicture.h"
@@ -17,32 +18,21 @@
 
 namespace {
 
-const char* const kUsage =
-    "usage: tempoplot RECORDING.mid [-o PICTURE.png|PICTURE.svg] [--score SCORE.p|SCORE.mid]\n"
-    "                 [--size WxH] [--csv FILE]\n";
-
-const char* const kHelp = R"(
-Draws a recording made with conductor --record or rillando --record: the tempo led at every
-beat (beats per minute from one beat marker to the next) against time, with the bar lines
-numbered, one line per score, above a piano roll of every note (pitch against time, a colour
-per channel, louder notes darker), with the beats and stick-1 strikes as thin lines. A
-recording without beat markers gets the piano roll alone.
-
-Options:
-  -o PICTURE        the picture, PNG or SVG by its ending (default: RECORDING with .png)
-  --score SCORE     the score that was conducted (a score file, or a MIDI file taken as scorec
-                    converts it by default); its written tempo is drawn dashed
-  --size WxH        the picture's size in pixels (default 1600x900)
-  --csv FILE        also writes one line per beat: score, measure, beat, time in seconds,
-                    interval in milliseconds, tempo led, tempo written, strike value; - for
-                    standard output
-  -h, --help        prints this help
-  -V, --version     prints the version
-
-Every file is written whole or not at all. A recording that cannot be read gives an error and
-exit status 1; one whose tempo cannot be drawn (fewer than two beats, a score that does not
-match) still gets the rest of its picture, with a line saying what is missing, and status 1.
-)";
+const CommandLine::About kAbout{
+    "[OPTION]... RECORDING",
+    "Draws a recording made with conductor --record or rillando --record: the tempo led at\n"
+    "every beat (beats per minute from one beat marker to the next) against time, the bar\n"
+    "lines numbered, one line per score, above a piano roll of every note (pitch against time,\n"
+    "a colour per channel, louder notes darker), with the beats and stick-1 strikes as thin\n"
+    "lines. A recording without beat markers gets the piano roll alone.",
+    {{"CSV",
+      "  One line per beat after a header: score, measure, beat, time_s, interval_ms (to the\n"
+      "  next beat), tempo_led_bpm, tempo_written_bpm (empty without --score), strike.\n"},
+     {"Exit status",
+      "  Every file is written whole or not at all. 1 when the recording cannot be read, and\n"
+      "  nothing is written; 1 too when its tempo cannot be drawn (fewer than two beats, a\n"
+      "  score that does not match), and the rest of the picture is drawn with a line saying\n"
+      "  what is missing. 2 for a command line it cannot use.\n"}}};
 
 struct Options {
     std::string recording;
@@ -53,9 +43,12 @@ struct Options {
     int height = 900;
 };
 
-int usageError(const std::string& message) {
-    std::fprintf(stderr, "tempoplot: %s\n%s", message.c_str(), kUsage);
-    return 2;
+bool endsWith(std::string text, const std::string& end) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 bool parseSize(const std::string& text, Options& options) {
@@ -73,51 +66,44 @@ bool parseSize(const std::string& text, Options& options) {
 
 // Empty when the program goes on, else the status it ends with.
 std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "-h" || argument == "--help") {
-            std::printf("%s%s", kUsage, kHelp);
-            return 0;
-        }
-        if (argument == "-V" || argument == "--version") {
-            std::printf("tempoplot (Kovex) %s\n", KOVEX_VERSION);
-            return 0;
-        }
-        const bool takesValue = argument == "-o" || argument == "--score" || argument == "--size" ||
-                                argument == "--csv";
-        if (takesValue && i + 1 == argc) {
-            return usageError(argument + " needs a value");
-        }
-        if (argument == "-o") {
-            options.picture = argv[++i];
-        } else if (argument == "--score") {
-            options.score = argv[++i];
-        } else if (argument == "--csv") {
-            options.csv = argv[++i];
-        } else if (argument == "--size") {
-            if (!parseSize(argv[++i], options)) {
-                return usageError("--size takes WIDTHxHEIGHT, from 320x200 to 20000x20000");
-            }
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return usageError("unknown option " + argument);
-        } else if (options.recording.empty()) {
-            options.recording = argument;
-        } else {
-            return usageError("one recording at a time");
-        }
+    CommandLine line("tempoplot", kAbout);
+    const auto into = [](std::string& field) {
+        return [&field](const std::string& value) {
+            field = value;
+            return true;
+        };
+    };
+    line.value("-o", "PICTURE", "the picture, PNG or SVG by its ending (default: RECORDING.png)",
+               [&](const std::string& value) {
+                   if (!endsWith(value, ".png") && !endsWith(value, ".svg")) {
+                       line.usageError("-o takes a name ending in .png or .svg, not " + value);
+                       return false;
+                   }
+                   options.picture = value;
+                   return true;
+               });
+    line.value("--score", "SCORE",
+               "the score conducted (.p, or .mid as scorec converts it): its tempo, dashed",
+               into(options.score));
+    line.value("--size", "WxH", "the picture's size in pixels (default 1600x900)",
+               [&](const std::string& value) {
+                   if (!parseSize(value, options)) {
+                       line.usageError("--size takes WIDTHxHEIGHT, from 320x200 to 20000x20000");
+                       return false;
+                   }
+                   return true;
+               });
+    line.value("--csv", "FILE",
+               "also the numbers behind the picture, a line per beat; - for standard output",
+               into(options.csv));
+    if (const std::optional<int> status = line.parse(argc, argv)) {
+        return status;
     }
-    if (options.recording.empty()) {
-        return usageError("which recording?");
+    if (line.operands().size() != 1) {
+        return line.usageError("give one RECORDING");
     }
+    options.recording = line.operands()[0];
     return std::nullopt;
-}
-
-bool endsWith(std::string text, const std::string& end) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text.size() >= end.size() &&
-           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // Writes through `write` to a file beside `path` and renames it to `path` when that succeeds,
@@ -212,9 +198,6 @@ int main(int argc, char** argv) {
         options.picture = std::filesystem::path(options.recording).replace_extension(".png");
     }
     const bool svg = endsWith(options.picture, ".svg");
-    if (!svg && !endsWith(options.picture, ".png")) {
-        return usageError("the picture's name must end in .png or .svg: " + options.picture);
-    }
     const std::optional<std::vector<std::uint8_t>> bytes = fileBytes(options.recording);
     Recording recording;
     if (!bytes || !recording.read(*bytes)) {
