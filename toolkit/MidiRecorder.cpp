@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -14,6 +15,14 @@ namespace {
 // 120 bpm at 500 ticks a quarter: a tick is a millisecond.
 constexpr int kTicksPerQuarter = 500;
 const std::string kHalfSecondQuarter{"\x07\xA1\x20", 3};
+
+// When the recording began, as a reader of the file is told it: "recorded 2026-12-22 09:40".
+std::string recordedAt() {
+    const std::time_t now = std::time(nullptr);
+    char text[32];
+    std::strftime(text, sizeof text, "recorded %Y-%m-%d %H:%M", std::localtime(&now));
+    return text;
+}
 
 bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
                 std::string& error) {
@@ -44,6 +53,7 @@ bool MidiRecorder::open(const std::string& recordingPath, std::string& error) {
     file.setTicksPerQuarter(kTicksPerQuarter);
     file.addTrack();
     file.addMeta(0, 0, MidiFile::kTempo, kHalfSecondQuarter);
+    file.addMeta(0, 0, MidiFile::kText, recordedAt());
     if (!writeWhole(path, file.write(), error)) {
         return false;
     }

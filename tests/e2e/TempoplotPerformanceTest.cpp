@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/tools/TempoplotChecks.h"
 #include "toolkit/MidiFile.h"
+#include "tools/tempoplot/Recording.h"
 
 namespace {
 
@@ -93,6 +95,11 @@ TEST_F(TempoplotPerformance, ShowsTheTempoLedAtTwoSpeeds) {
     conductUntil("400", 22);
     program->type("Q");
     ASSERT_EQ(program->waitForExit(), 0);
+
+    Recording take;
+    ASSERT_TRUE(take.read(testsupport::readFileBytes(work("take.mid"))));
+    EXPECT_TRUE(std::regex_match(take.getDate(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d)")))
+        << take.getDate();
 
     const tempoplottest::Finished csv =
         tempoplottest::run(work(""), {"take.mid", "--csv", "-", "-o", "take.svg"});

@@ -236,6 +236,19 @@ TEST(TempoplotRecording, PairsEachNoteOffWithTheNoteBegunFirst) {
     EXPECT_FALSE(take.hasMarkers());
 }
 
+// The title names the day a recording was made when the file tells it in a text event.
+TEST(TempoplotRecording, TakesItsDateFromATextEvent) {
+    for (const auto& [text, date] :
+         {std::pair<const char*, const char*>{"recorded 2026-12-22 09:40", "2026-12-22 09:40"},
+          {"take one", ""}}) {
+        MidiFile file;
+        file.addMeta(file.addTrack(), 0, MidiFile::kText, text);
+        Recording take;
+        ASSERT_TRUE(take.read(file.write()));
+        EXPECT_EQ(take.getDate(), date) << text;
+    }
+}
+
 // The score's tempo beside the one led: a score file by its TempoSet events and the ticks
 // between its beats, a MIDI file as scorec converts it.
 struct WrittenCase {

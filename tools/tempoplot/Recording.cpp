@@ -10,7 +10,6 @@ namespace {
 
 constexpr int kNoteOff = 0x80;
 constexpr int kNoteOn = 0x90;
-constexpr std::uint8_t kText = 0x01;
 
 // The number after the word, when the text is exactly "WORD N".
 std::optional<int> numberAfter(const std::string& text, const std::string& word) {
@@ -55,7 +54,8 @@ bool Recording::read(const std::vector<std::uint8_t>& bytes) {
                 addNoteEvent(event, ms, sounding);
             } else if (event.status == MidiFile::kMeta && event.metaType == MidiFile::kMarker) {
                 markers.push_back({ms, file.payload(event)});
-            } else if (event.status == MidiFile::kMeta && event.metaType == kText && date.empty()) {
+            } else if (event.status == MidiFile::kMeta && event.metaType == MidiFile::kText &&
+                       date.empty()) {
                 date = dateIn(file.payload(event));
             }
         }
