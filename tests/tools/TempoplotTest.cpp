@@ -134,7 +134,8 @@ TEST_P(TempoplotCsv, GivesTheIntervalAndTempoOfEveryBeat) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, kHeader + GetParam().csv);
-    EXPECT_EQ(filesIn(dir), (std::set<std::string>{"take.mid", "take.png"}));
+    // The numbers alone were asked for.
+    EXPECT_EQ(filesIn(dir), (std::set<std::string>{"take.mid"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

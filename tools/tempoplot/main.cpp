@@ -73,7 +73,8 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
             return true;
         };
     };
-    line.value("-o", "PICTURE", "the picture, PNG or SVG by its ending (default: RECORDING.png)",
+    line.value("-o", "PICTURE",
+               "the picture, PNG or SVG by its ending (default: RECORDING.png, unless --csv)",
                [&](const std::string& value) {
                    if (!endsWith(value, ".png") && !endsWith(value, ".svg")) {
                        line.usageError("-o takes a name ending in .png or .svg, not " + value);
@@ -94,7 +95,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
                    return true;
                });
     line.value("--csv", "FILE",
-               "also the numbers behind the picture, a line per beat; - for standard output",
+               "the numbers behind the picture, a line per beat; - for standard output",
                into(options.csv));
     if (const std::optional<int> status = line.parse(argc, argv)) {
         return status;
@@ -187,6 +188,23 @@ std::optional<std::vector<std::uint8_t>> fileBytes(const std::string& path) {
                                      std::istreambuf_iterator<char>()};
 }
 
+// Draws the picture whole or not at all; false, having said why, when it cannot be written.
+bool drawPicture(const Options& options, const Recording& recording, const BeatTable& table,
+                 const std::string& missing) {
+    const TempoPicture picture(recording, table, titleOf(options.recording, recording),
+                               missing.empty() ? "" : "Not drawn: " + missing + ".");
+    const auto format =
+        endsWith(options.picture, ".svg") ? TempoPicture::Format::Svg : TempoPicture::Format::Png;
+    return writeWhole(options.picture, [&](const std::string& partial) {
+        const std::string error = picture.write(partial, format, options.width, options.height);
+        if (!error.empty()) {
+            std::fprintf(stderr, "tempoplot: cannot write %s: %s\n", options.picture.c_str(),
+                         error.c_str());
+        }
+        return error.empty();
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,10 +212,11 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = parseCommandLine(argc, argv, options)) {
         return *status;
     }
+    // --csv alone asks for the numbers only.
+    const bool picture = !options.picture.empty() || options.csv.empty();
     if (options.picture.empty()) {
         options.picture = std::filesystem::path(options.recording).replace_extension(".png");
     }
-    const bool svg = endsWith(options.picture, ".svg");
     const std::optional<std::vector<std::uint8_t>> bytes = fileBytes(options.recording);
     Recording recording;
     if (!bytes || !recording.read(*bytes)) {
@@ -213,20 +232,10 @@ int main(int argc, char** argv) {
     if (!options.csv.empty() && !writeCsv(options.csv, table)) {
         return 1;
     }
-    const TempoPicture picture(recording, table, titleOf(options.recording, recording),
-                               missing.empty() ? "" : "Not drawn: " + missing + ".");
-    const bool drawn = writeWhole(options.picture, [&](const std::string& partial) {
-        const auto format = svg ? TempoPicture::Format::Svg : TempoPicture::Format::Png;
-        const std::string error = picture.write(partial, format, options.width, options.height);
-        if (!error.empty()) {
-            std::fprintf(stderr, "tempoplot: cannot write %s: %s\n", options.picture.c_str(),
-                         error.c_str());
-        }
-        return error.empty();
-    });
+    const bool drawn = !picture || drawPicture(options, recording, table, missing);
     if (!missing.empty()) {
-        std::fprintf(stderr, "tempoplot: %s: %s; drew the rest.\n", options.recording.c_str(),
-                     missing.c_str());
+        std::fprintf(stderr, "tempoplot: %s: %s%s\n", options.recording.c_str(), missing.c_str(),
+                     picture ? "; drew the rest." : ".");
     }
     return drawn && missing.empty() ? 0 : 1;
 }
