@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -13,6 +12,7 @@
 
 #include "shell/CommandLine.h"
 #include "toolkit/MidiFile.h"
+#include "toolkit/platform/FilePaths.h"
 #include "tools/scorec/MidiToScore.h"
 #include "tools/scorec/ScoreCompiler.h"
 #include "tools/scorec/ScoreToMidi.h"
@@ -88,26 +88,6 @@ bool readInput(const std::string& path, Bytes& bytes) {
     in.seekg(0);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(in);
-}
-
-// Into a file beside OUTPUT, renamed over it once whole, so that a failure leaves no part.
-bool writeOutput(const std::string& path, const Bytes& bytes) {
-    const std::string partial = path + ".scorec-partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (out.flush()) {
-            std::error_code failed;
-            std::filesystem::rename(partial, path, failed);
-            if (!failed) {
-                return true;
-            }
-        }
-    }
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
-    return false;
 }
 
 void reportConversion(const MidiToScore& converter) {
@@ -194,7 +174,7 @@ int fromMidi(const Bytes& input, const Arguments& arguments) {
     if (!converter.convert(file, score)) {
         return failure(inputPath + ": " + converter.getError());
     }
-    if (!writeOutput(outputPath, score)) {
+    if (!platform::replaceFileContents(outputPath, score)) {
         return failure("cannot write " + outputPath);
     }
     reportConversion(converter);
@@ -221,7 +201,9 @@ int fromScore(const Bytes& input, const Arguments& arguments) {
         return failure(inputPath + " is a score file already; name an OUTPUT.mid to hear it");
     }
     const Bytes output = isMidiName(outputPath) ? ScoreToMidi().render(score).write() : score;
-    return writeOutput(outputPath, output) ? 0 : failure("cannot write " + outputPath);
+    return platform::replaceFileContents(outputPath, output)
+               ? 0
+               : failure("cannot write " + outputPath);
 }
 
 }  // namespace
