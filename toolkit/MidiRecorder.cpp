@@ -1,7 +1,7 @@
 #include "toolkit/MidiRecorder.h"
 
 #include <chrono>
-#include <cstdio>
+#include <iostream>
 
 #include "toolkit/platform/FilePaths.h"
 #include "toolkit/platform/MillisecondCounter.h"
@@ -106,6 +106,6 @@ void MidiRecorder::close() {
     flusher.join();
     started = false;
     if (!flush()) {
-        std::fprintf(stderr, "The recording could not be written to %s\n", path.c_str());
+        std::cerr << "The recording could not be written to " << path << std::endl;
     }
 }

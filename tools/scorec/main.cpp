@@ -1,9 +1,10 @@
 // scorec: score files from their text form or from Standard MIDI Files, and MIDI files from
 // scores. `scorec --help` tells how a MIDI file becomes a score.
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iomanip>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -73,7 +74,7 @@ bool isMidiName(const std::string& name) {
 }
 
 int failure(const std::string& message) {
-    std::fprintf(stderr, "scorec: %s\n", message.c_str());
+    std::cerr << "scorec: " << message << '\n';
     return 1;
 }
 
@@ -92,15 +93,16 @@ bool readInput(const std::string& path, Bytes& bytes) {
 
 void reportConversion(const MidiToScore& converter) {
     if (converter.getLargestShiftMs() >= 0.0005) {
-        std::printf("scorec: %d ms a score tick; events moved onto it by up to %.3f ms\n",
-                    converter.getTickMs(), converter.getLargestShiftMs());
+        std::cout << "scorec: " << converter.getTickMs()
+                  << " ms a score tick; events moved onto it by up to " << std::fixed
+                  << std::setprecision(3) << converter.getLargestShiftMs() << " ms\n";
     }
     std::string dropped;
     for (const auto& [kind, count] : converter.getDropped()) {
         dropped += (dropped.empty() ? "" : ", ") + std::to_string(count) + " " + kind;
     }
     if (!dropped.empty()) {
-        std::printf("scorec: dropped %s\n", dropped.c_str());
+        std::cout << "scorec: dropped " << dropped << '\n';
     }
 }
 
@@ -152,7 +154,7 @@ std::optional<int> parseArguments(int argc, char** argv, Arguments& arguments) {
         wrong = "give an INPUT and an OUTPUT";
     }
     if (!wrong.empty()) {
-        std::fprintf(stderr, "scorec: %s\n%s(scorec --help tells more)\n", wrong.c_str(), kUsage);
+        std::cerr << "scorec: " << wrong << '\n' << kUsage << "(scorec --help tells more)\n";
         return 1;
     }
     arguments.paths = line.operands();
