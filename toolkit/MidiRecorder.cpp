@@ -1,12 +1,10 @@
 #include "toolkit/MidiRecorder.h"
 
 #include <chrono>
-#include <cstdio>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <iostream>
 
+#include "toolkit/platform/FilePaths.h"
 #include "toolkit/platform/MillisecondCounter.h"
 #include "toolkit/platform/ShortMessage.h"
 
@@ -24,27 +22,6 @@ std::string recordedAt() {
     return text;
 }
 
-bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                std::string& error) {
-    const std::string partial = path + ".partial";
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    std::error_code failed;
-    if (out.fail()) {
-        failed = std::make_error_code(std::errc::io_error);
-    } else {
-        std::filesystem::rename(partial, path, failed);
-    }
-    if (failed) {
-        std::filesystem::remove(partial, failed);
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool MidiRecorder::open(const std::string& recordingPath, std::string& error) {
@@ -54,7 +31,8 @@ bool MidiRecorder::open(const std::string& recordingPath, std::string& error) {
     file.addTrack();
     file.addMeta(0, 0, MidiFile::kTempo, kHalfSecondQuarter);
     file.addMeta(0, 0, MidiFile::kText, recordedAt());
-    if (!writeWhole(path, file.write(), error)) {
+    if (!platform::replaceFileContents(path, file.write())) {
+        error = "cannot write " + path;
         return false;
     }
     startMs = platform::millisecondCounter();
@@ -123,8 +101,7 @@ bool MidiRecorder::flush() {
             file.addChannelMessage(0, entry.ms, entry.status, entry.data1, entry.data2);
         }
     }
-    std::string error;
-    return writeWhole(path, file.write(), error);
+    return platform::replaceFileContents(path, file.write());
 }
 
 void MidiRecorder::close() {
@@ -139,6 +116,6 @@ void MidiRecorder::close() {
     flusher.join();
     started = false;
     if (!flush()) {
-        std::fprintf(stderr, "The recording could not be written to %s\n", path.c_str());
+        std::cerr << "The recording could not be written to " << path << std::endl;
     }
 }

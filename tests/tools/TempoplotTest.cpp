@@ -394,8 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"AnUnwritablePicture",
                  kTake,
                  {"-o", "no/such/folder/take.png"},
-                 "tempoplot: cannot write no/such/folder/take.png: error while writing to "
-                 "output stream\n",
+                 "tempoplot: cannot write no/such/folder/take.png\n",
                  {"take.mid", "piece.p"}}),
     kCaseName);
 

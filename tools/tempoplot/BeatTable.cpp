@@ -1,6 +1,7 @@
 #include "tools/tempoplot/BeatTable.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -107,15 +108,15 @@ std::pair<double, double> BeatTable::bpmRange() const {
     return range;
 }
 
-void BeatTable::writeCsv(std::FILE* out) const {
-    std::fprintf(out,
-                 "score,measure,beat,time_s,interval_ms,tempo_led_bpm,tempo_written_bpm,"
-                 "strike\n");
+std::string BeatTable::csv() const {
+    std::string text =
+        "score,measure,beat,time_s,interval_ms,tempo_led_bpm,tempo_written_bpm,strike\n";
     for (const Row& row : rows) {
-        std::fprintf(out, "%s,%d,%d,%.3f,%s,%s,%s,%s\n",
-                     csvField(recording.getScores()[row.score].name).c_str(), row.measure, row.beat,
-                     row.seconds, number(row.intervalMs, "%.1f").c_str(),
-                     number(row.ledBpm, "%.2f").c_str(), number(row.writtenBpm, "%.2f").c_str(),
-                     row.strike ? std::to_string(*row.strike).c_str() : "");
+        text += csvField(recording.getScores()[row.score].name) + "," +
+                std::to_string(row.measure) + "," + std::to_string(row.beat) + "," +
+                number(row.seconds, "%.3f") + "," + number(row.intervalMs, "%.1f") + "," +
+                number(row.ledBpm, "%.2f") + "," + number(row.writtenBpm, "%.2f") + "," +
+                (row.strike ? std::to_string(*row.strike) : "") + "\n";
     }
+    return text;
 }

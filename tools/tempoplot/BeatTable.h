@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -39,7 +38,8 @@ class BeatTable {
     // any.
     std::pair<double, double> bpmRange() const;
 
-    void writeCsv(std::FILE* out) const;
+    // A header line, then a line per row.
+    std::string csv() const;
 
   private:
     std::vector<std::size_t> scoresNamed(const std::string& name) const;

@@ -409,17 +409,27 @@ TempoPicture::TempoPicture(const Recording& recording, const BeatTable& table, s
                            std::string note)
     : recording(recording), table(table), title(std::move(title)), note(std::move(note)) {}
 
-std::string TempoPicture::write(const std::string& path, Format format, int width,
-                                int height) const {
-    cairo_surface_t* surface = format == Format::Svg
-                                   ? cairo_svg_surface_create(path.c_str(), width, height)
-                                   : cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+namespace {
+
+cairo_status_t appendTo(void* bytes, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(bytes)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+bool TempoPicture::render(Format format, int width, int height, std::string& bytes,
+                          std::string& error) const {
+    bytes.clear();
+    cairo_surface_t* surface =
+        format == Format::Svg ? cairo_svg_surface_create_for_stream(appendTo, &bytes, width, height)
+                              : cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     cairo_t* cr = cairo_create(surface);
     Painter(*this, cr, width, height).paint();
     cairo_destroy(cr);
     cairo_status_t status = cairo_surface_status(surface);
     if (status == CAIRO_STATUS_SUCCESS && format == Format::Png) {
-        status = cairo_surface_write_to_png(surface, path.c_str());
+        status = cairo_surface_write_to_png_stream(surface, appendTo, &bytes);
     }
     cairo_surface_finish(surface);
     if (status == CAIRO_STATUS_SUCCESS) {
@@ -430,5 +440,9 @@ std::string TempoPicture::write(const std::string& path, Format format, int widt
     // one, and lets them go, so that a leak checker sees nothing held at the end.
     cairo_debug_reset_static_data();
     FcFini();
-    return status == CAIRO_STATUS_SUCCESS ? "" : cairo_status_to_string(status);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        error = cairo_status_to_string(status);
+        return false;
+    }
+    return true;
 }

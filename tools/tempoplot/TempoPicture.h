@@ -36,8 +36,8 @@ class TempoPicture {
     TempoPicture(const Recording& recording, const BeatTable& table, std::string title,
                  std::string note);
 
-    // Empty when the file is written, else why it is not.
-    std::string write(const std::string& path, Format format, int width, int height) const;
+    // The bytes of the picture in the format; false with Cairo's reason when it cannot draw.
+    bool render(Format format, int width, int height, std::string& bytes, std::string& error) const;
 
   private:
     class Painter;

@@ -7,6 +7,7 @@
 
 #include "conductor/score/ScoreReader.h"
 #include "toolkit/MidiFile.h"
+#include "toolkit/platform/FilePaths.h"
 #include "tools/scorec/MidiToScore.h"
 
 namespace {
@@ -18,9 +19,7 @@ class TemporaryFile {
         std::random_device random;
         path = std::filesystem::temp_directory_path() /
                ("tempoplot-" + std::to_string(random()) + "-" + std::to_string(random()) + ".p");
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        platform::replaceFileContents(path.string(), bytes);
     }
     ~TemporaryFile() {
         std::error_code ignored;

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <iostream>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "shell/CommandLine.h"
+#include "toolkit/platform/FilePaths.h"
 #include "tools/tempoplot/BeatTable.h"
 #include "tools/tempoplot/Recording.h"
 #include "tools/tempoplot/TempoPicture.h"
@@ -107,39 +107,21 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
     return std::nullopt;
 }
 
-// Writes through `write` to a file beside `path` and renames it to `path` when that succeeds,
-// so that nothing half written is ever left under the name.
-bool writeWhole(const std::string& path, const std::function<bool(const std::string&)>& write) {
-    std::random_device random;
-    const std::string partial = path + ".partial-" + std::to_string(random());
-    std::error_code failure;
-    if (write(partial)) {
-        std::filesystem::rename(partial, path, failure);
-        if (!failure) {
-            return true;
-        }
-        std::fprintf(stderr, "tempoplot: cannot write %s: %s\n", path.c_str(),
-                     failure.message().c_str());
+// Writes the file whole or not at all; false, having said so, when it cannot.
+bool writeFile(const std::string& path, const std::string& bytes) {
+    if (platform::replaceFileContents(path, bytes)) {
+        return true;
     }
-    std::filesystem::remove(partial, failure);
+    std::cerr << "tempoplot: cannot write " << path << std::endl;
     return false;
 }
 
 bool writeCsv(const std::string& path, const BeatTable& table) {
     if (path == "-") {
-        table.writeCsv(stdout);
-        return std::fflush(stdout) == 0;
+        std::cout << table.csv() << std::flush;
+        return static_cast<bool>(std::cout);
     }
-    return writeWhole(path, [&](const std::string& partial) {
-        std::FILE* out = std::fopen(partial.c_str(), "w");
-        if (out == nullptr) {
-            std::fprintf(stderr, "tempoplot: cannot write %s\n", path.c_str());
-            return false;
-        }
-        table.writeCsv(out);
-        const bool written = std::ferror(out) == 0;
-        return std::fclose(out) == 0 && written;
-    });
+    return writeFile(path, table.csv());
 }
 
 std::string durationText(double ms) {
@@ -188,21 +170,20 @@ std::optional<std::vector<std::uint8_t>> fileBytes(const std::string& path) {
                                      std::istreambuf_iterator<char>()};
 }
 
-// Draws the picture whole or not at all; false, having said why, when it cannot be written.
+// Draws the picture and writes it whole; false, having said why, when it cannot.
 bool drawPicture(const Options& options, const Recording& recording, const BeatTable& table,
                  const std::string& missing) {
     const TempoPicture picture(recording, table, titleOf(options.recording, recording),
                                missing.empty() ? "" : "Not drawn: " + missing + ".");
     const auto format =
         endsWith(options.picture, ".svg") ? TempoPicture::Format::Svg : TempoPicture::Format::Png;
-    return writeWhole(options.picture, [&](const std::string& partial) {
-        const std::string error = picture.write(partial, format, options.width, options.height);
-        if (!error.empty()) {
-            std::fprintf(stderr, "tempoplot: cannot write %s: %s\n", options.picture.c_str(),
-                         error.c_str());
-        }
-        return error.empty();
-    });
+    std::string bytes;
+    std::string error;
+    if (!picture.render(format, options.width, options.height, bytes, error)) {
+        std::cerr << "tempoplot: cannot draw " << options.picture << ": " << error << std::endl;
+        return false;
+    }
+    return writeFile(options.picture, bytes);
 }
 
 }  // namespace
@@ -220,8 +201,8 @@ int main(int argc, char** argv) {
     const std::optional<std::vector<std::uint8_t>> bytes = fileBytes(options.recording);
     Recording recording;
     if (!bytes || !recording.read(*bytes)) {
-        std::fprintf(stderr, "tempoplot: %s: %s\n", options.recording.c_str(),
-                     bytes ? recording.getError().c_str() : "cannot open it");
+        std::cerr << "tempoplot: " << options.recording << ": "
+                  << (bytes ? recording.getError() : "cannot open it") << std::endl;
         return 1;
     }
     BeatTable table(recording);
@@ -234,8 +215,8 @@ int main(int argc, char** argv) {
     }
     const bool drawn = !picture || drawPicture(options, recording, table, missing);
     if (!missing.empty()) {
-        std::fprintf(stderr, "tempoplot: %s: %s%s\n", options.recording.c_str(), missing.c_str(),
-                     picture ? "; drew the rest." : ".");
+        std::cerr << "tempoplot: " << options.recording << ": " << missing
+                  << (picture ? "; drew the rest." : ".") << std::endl;
     }
     return drawn && missing.empty() ? 0 : 1;
 }
