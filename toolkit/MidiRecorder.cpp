@@ -1,11 +1,10 @@
 #include "toolkit/MidiRecorder.h"
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <ctime>
+#include <iostream>
 
+#include "toolkit/platform/FilePaths.h"
 #include "toolkit/platform/MillisecondCounter.h"
 #include "toolkit/platform/ShortMessage.h"
 
@@ -15,25 +14,12 @@ namespace {
 constexpr int kTicksPerQuarter = 500;
 const std::string kHalfSecondQuarter{"\x07\xA1\x20", 3};
 
-bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                std::string& error) {
-    const std::string partial = path + ".partial";
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    std::error_code failed;
-    if (out.fail()) {
-        failed = std::make_error_code(std::errc::io_error);
-    } else {
-        std::filesystem::rename(partial, path, failed);
-    }
-    if (failed) {
-        std::filesystem::remove(partial, failed);
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+// When the recording began, as a reader of the file is told it: "recorded 2026-12-22 09:40".
+std::string recordedAt() {
+    const std::time_t now = std::time(nullptr);
+    char text[32];
+    std::strftime(text, sizeof text, "recorded %Y-%m-%d %H:%M", std::localtime(&now));
+    return text;
 }
 
 }  // namespace
@@ -44,7 +30,9 @@ bool MidiRecorder::open(const std::string& recordingPath, std::string& error) {
     file.setTicksPerQuarter(kTicksPerQuarter);
     file.addTrack();
     file.addMeta(0, 0, MidiFile::kTempo, kHalfSecondQuarter);
-    if (!writeWhole(path, file.write(), error)) {
+    file.addMeta(0, 0, MidiFile::kText, recordedAt());
+    if (!platform::replaceFileContents(path, file.write())) {
+        error = "cannot write " + path;
         return false;
     }
     startMs = platform::millisecondCounter();
@@ -113,8 +101,7 @@ bool MidiRecorder::flush() {
             file.addChannelMessage(0, entry.ms, entry.status, entry.data1, entry.data2);
         }
     }
-    std::string error;
-    return writeWhole(path, file.write(), error);
+    return platform::replaceFileContents(path, file.write());
 }
 
 void MidiRecorder::close() {
@@ -129,6 +116,6 @@ void MidiRecorder::close() {
     flusher.join();
     started = false;
     if (!flush()) {
-        std::fprintf(stderr, "The recording could not be written to %s\n", path.c_str());
+        std::cerr << "The recording could not be written to " << path << std::endl;
     }
 }
