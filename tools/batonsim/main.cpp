@@ -15,8 +15,8 @@
 #include "toolkit/platform/Console.h"
 #include "toolkit/platform/DeviceCatalog.h"
 #include "toolkit/platform/ShortMessage.h"
-#include "toolkit/platform/StreamInput.h"
-#include "toolkit/platform/StreamOutput.h"
+#include "toolkit/platform/MidiInputSource.h"
+#include "toolkit/platform/MidiOutputSink.h"
 #include "tools/batonsim/CommandInterpreter.h"
 #include "tools/batonsim/ControllerMap.h"
 #include "tools/batonsim/KeyboardBaton.h"
@@ -124,7 +124,7 @@ const platform::DeviceCatalog::Device* findInput(const platform::DeviceCatalog& 
 // --from: a raw MIDI path, or a system MIDI input. Null, having said why, when it cannot open.
 std::unique_ptr<platform::MidiInputSource> openController(const std::string& device) {
     if (device.find('/') != std::string::npos || std::filesystem::exists(device)) {
-        auto input = platform::StreamInput::open(device);
+        auto input = platform::openStreamInput(device);
         if (!input) {
             std::cerr << "batonsim: cannot read the controller at " << device << std::endl;
         }
@@ -171,7 +171,7 @@ int run(SimulatorOptions& options) {
     if (!options.mapPath.empty() && !options.controls.load(options.mapPath)) {
         return 1;
     }
-    const auto out = platform::StreamOutput::open(options.outputPath);
+    const auto out = platform::openStreamOutput(options.outputPath);
     if (!out) {
         std::cerr << "batonsim: cannot open " << options.outputPath << " for writing" << std::endl;
         return 1;
@@ -179,7 +179,7 @@ int run(SimulatorOptions& options) {
     // The inputs are opened after the queues they fill, so that they end first.
     MessageQueue fromComputer;
     MessageQueue fromController;
-    const auto in = platform::StreamInput::open(options.inputPath);
+    const auto in = platform::openStreamInput(options.inputPath);
     if (!in) {
         std::cerr << "batonsim: cannot open " << options.inputPath << " for reading" << std::endl;
         return 1;

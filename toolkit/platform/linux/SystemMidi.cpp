@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "toolkit/platform/SystemInput.h"
-#include "toolkit/platform/SystemOutput.h"
+#include "toolkit/platform/linux/SystemInput.h"
+#include "toolkit/platform/linux/SystemOutput.h"
 
 namespace platform {
+
+enum class SystemMidi::Service { None, Alsa, Jack };
+
 namespace {
 
 // Our own ports are told apart from the other programs' by this client name (JACK adds
