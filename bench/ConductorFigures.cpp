@@ -75,6 +75,12 @@ class ConductorRig {
         testsupport::makeFifo(path);
         return path;
     }
+    // batonsim as the baton, with the options given; the rig's baton output must be a FIFO.
+    Program baton(const Setup& setup, std::vector<std::string> options) const {
+        options.push_back(batonOut);
+        options.push_back(batonIn);
+        return Program({setup.binary("batonsim"), options, {}, folder.path()});
+    }
 
   private:
     void compileScore(const Setup& setup, int beats) {
@@ -187,9 +193,19 @@ void conductedTempo(const Setup& setup, ResultTable& table) {
               "strikes every " + std::to_string(kBeatMs) + " ms from batonsim, 24 ticks a beat");
 }
 
+// Waiting at the first beat, with batonsim reporting the sticks' positions every 20 ms.
 void conductorIdle(const Setup& setup, ResultTable& table) {
-    ConductorRig rig(setup, 4, false);
-    measure::addIdleCost("conductor", rig.screen(), table);
+    ConductorRig rig(setup, 4, true);
+    Program batonsim = rig.baton(setup, {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    measure::addCpuCost("idle CPU, conductor at a beat, reports on", rig.screen(), table);
+}
+
+void conductorPlaying(const Setup& setup, ResultTable& table) {
+    ConductorRig rig(setup, kConductedBeats + 10, true);
+    Program batonsim = rig.baton(setup, {"--beat-ms", std::to_string(kBeatMs)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSettlingBeats * kBeatMs));
+    measure::addCpuCost("CPU while conducted, conductor", rig.screen(), table);
 }
 
 void conductorBursts(const Setup& setup, ResultTable& table) {

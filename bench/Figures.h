@@ -9,11 +9,13 @@ namespace figures {
 void keyToSweep(const measure::Setup& setup, ResultTable& table);
 void sweepTiming(const measure::Setup& setup, ResultTable& table);
 void rillandoIdle(const measure::Setup& setup, ResultTable& table);
+void rillandoPlaying(const measure::Setup& setup, ResultTable& table);
 void rillandoBursts(const measure::Setup& setup, ResultTable& table);
 
 void strikeToSound(const measure::Setup& setup, ResultTable& table);
 void conductedTempo(const measure::Setup& setup, ResultTable& table);
 void conductorIdle(const measure::Setup& setup, ResultTable& table);
+void conductorPlaying(const measure::Setup& setup, ResultTable& table);
 void conductorBursts(const measure::Setup& setup, ResultTable& table);
 
 void scorecConversion(const measure::Setup& setup, ResultTable& table);

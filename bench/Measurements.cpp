@@ -55,7 +55,7 @@ Samples relayFloor(const Setup& setup, const FifoWriter::Bytes& stimulus,
     return latency(writer, tap, stimulus, response, rounds, 2, 6);
 }
 
-void addIdleCost(const std::string& name, const Program& program, ResultTable& table) {
+void addCpuCost(const std::string& figure, const Program& program, ResultTable& table) {
     Samples samples;
     double cpu = program.cpuSeconds();
     BenchClock::time_point wall = BenchClock::now();
@@ -67,7 +67,7 @@ void addIdleCost(const std::string& name, const Program& program, ResultTable& t
         cpu = nextCpu;
         wall = nextWall;
     }
-    table.add("idle CPU, " + name, "s/s", samples, "CPU seconds per wall second, 100 ms windows");
+    table.add(figure, "s/s", samples, "CPU seconds per wall second, 100 ms windows");
 }
 
 std::string floorNote(const Samples& figure, const Samples& floor) {

@@ -40,8 +40,9 @@ Samples relayFloor(const Setup& setup, const FifoWriter::Bytes& stimulus,
 // The rates of the bursts, in multiples of the wire rate.
 constexpr int kBurstMultiples[] = {1, 10, 100};
 
-// CPU seconds per wall second of the program, in windows of 100 ms over three seconds.
-void addIdleCost(const std::string& name, const Program& program, ResultTable& table);
+// CPU seconds per wall second of the program, in windows of 100 ms over three seconds, as the
+// table's row of that name.
+void addCpuCost(const std::string& figure, const Program& program, ResultTable& table);
 
 // "median 0.52 ms is 12.3x the floor"
 std::string floorNote(const Samples& figure, const Samples& floor);

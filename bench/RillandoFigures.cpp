@@ -192,7 +192,16 @@ void sweepTiming(const Setup& setup, ResultTable& table) {
 
 void rillandoIdle(const Setup& setup, ResultTable& table) {
     RillandoRig rig(setup);
-    measure::addIdleCost("rillando", rig.screen(), table);
+    measure::addCpuCost("idle CPU, rillando", rig.screen(), table);
+}
+
+// Three sweeps at the starting rate of 300 ms, each 76 notes long, all sounding while measured.
+void rillandoPlaying(const Setup& setup, ResultTable& table) {
+    RillandoRig rig(setup);
+    for (int sweep = 1; sweep <= 3; ++sweep) {
+        startSweep(rig, static_cast<std::uint8_t>(sweep), sweep);
+    }
+    measure::addCpuCost("CPU while three sweeps sound, rillando", rig.screen(), table);
 }
 
 void rillandoBursts(const Setup& setup, ResultTable& table) {

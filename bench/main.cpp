@@ -24,6 +24,8 @@ const Figure kFigures[] = {
     {"tempo", figures::conductedTempo},
     {"idle-conductor", figures::conductorIdle},
     {"idle-rillando", figures::rillandoIdle},
+    {"playing-conductor", figures::conductorPlaying},
+    {"playing-rillando", figures::rillandoPlaying},
     {"burst-conductor", figures::conductorBursts},
     {"burst-rillando", figures::rillandoBursts},
     {"scorec", figures::scorecConversion},

@@ -29,6 +29,7 @@ class Conductor : public ShellProgram {
     void describeProgram() override { conductorCommands.printConductorCommands(); }
     void startProgram() override { scorePlayer.nextScore(); }
     void runProgramPass() override { scorePlayer.playbackStep(); }
+    std::optional<int> programDueTime() const override { return scorePlayer.nextDueTime(); }
     void handleProgramKey(int key) override { conductorCommands.handleConductorKey(key); }
     void stopProgram() override {}
 };

@@ -23,6 +23,10 @@ class NoteScheduler {
     ScheduledNote* add(const ScheduledNote& note);
     // Fires what is due and ends what has run out, on the port given.
     void tick(MidiSender& synth);
+    // The next tick acts on the first pass whose currentTime is later than this. Ticks come
+    // whether or not anything is listed, so that a sweep started between two of them sounds
+    // its first note within one period, as it would from any pass.
+    int getNextDueTime() const { return nextDueTime; }
 
     // The number of leading list entries a tick examines: a high-water mark that drops by at
     // most one per tick, not a count of busy entries.

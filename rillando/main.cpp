@@ -23,6 +23,9 @@ class Rillando : public ShellProgram {
     void describeProgram() override { printDescription(); }
     void startProgram() override { sweepGenerator.getScheduler().setTickPeriod(10); }
     void runProgramPass() override { sweepGenerator.pollInput(synthPort); }
+    std::optional<int> programDueTime() const override {
+        return sweepGenerator.getScheduler().getNextDueTime();
+    }
     void handleProgramKey(int key) override { sweepGenerator.handleKey(key, synthPort); }
     void stopProgram() override {}
 };

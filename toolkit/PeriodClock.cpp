@@ -27,6 +27,10 @@ int PeriodClock::getTime() const {
     return static_cast<int>(counterReading() - start);
 }
 
+std::int64_t PeriodClock::counterAt(std::int64_t time) const {
+    return static_cast<std::int64_t>(start) + time;
+}
+
 int PeriodClock::expired() const {
     if (getTime() < static_cast<int>(period)) {
         return 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // Millisecond clock with a period. Every clock of a program counts from one shared start,
 // taken when the program's first clock is built.
 class PeriodClock {
@@ -7,6 +9,9 @@ class PeriodClock {
     PeriodClock();
 
     int getTime() const;
+    // The millisecond counter's reading at which getTime() first reads `time`: the moment a
+    // wait for that time sleeps until.
+    std::int64_t counterAt(std::int64_t time) const;
     int expired() const;
     void reset();
     void setPeriod(double milliseconds);

@@ -1,5 +1,6 @@
 #include "conductor/console/BatonInterface.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "conductor/baton/BatonDisplays.h"
@@ -10,8 +11,7 @@
 
 namespace {
 
-constexpr int kIdleTurns = 1000;
-constexpr double kDisplayPeriodMs = 200.0;
+constexpr int kDisplayPeriodMs = 200;
 constexpr int kNoiseStepMs = 20;
 
 void choosePorts(const BatonPorts& ports) {
@@ -41,24 +41,29 @@ class BatonMainLoop {
         displayClock.setPeriod(kDisplayPeriodMs);
     }
 
-    // Runs passes until the quit key.
+    // Runs passes until the quit key, sleeping between two until there is work for the next.
     void run() {
-        while (pass()) {
-        }
+        int key = -1;
+        do {
+            // A key may have more behind it, already buffered.
+            if (key == -1) {
+                waitForWork();
+            }
+            key = pass();
+        } while (key != kQuitKey);
     }
 
   private:
     enum class Display { None, Buffer, Position };
 
-    // One pass; false when it read the quit key.
-    bool pass() {
-        spinIdle();
+    // One pass; the key it read, or -1.
+    int pass() {
         const int key = commands.readShellKey();
         if (key == 'B' || key == 'P') {
             toggleDisplay(key == 'B' ? Display::Buffer : Display::Position);
         }
         if (key == kQuitKey) {
-            return false;
+            return key;
         }
         drawDisplayWhenDue();
         // Baton events decoded here still see the previous pass's currentTime.
@@ -67,13 +72,20 @@ class BatonMainLoop {
         program.refreshTime();
         program.runProgramPass();
         stepNoiseMeasurement();
-        return true;
+        return key;
     }
 
-    void spinIdle() {
-        while (idleCounter++ <= kIdleTurns) {
+    // Until a key, a baton or other-computer message or an ending signal comes, or the next
+    // display line, noise step or playback work is due.
+    void waitForWork() const {
+        std::int64_t deadline = program.deadlineAfter(program.programDueTime());
+        if (active) {
+            deadline = std::min(deadline, displayClock.counterAt(kDisplayPeriodMs));
         }
-        idleCounter = 0;
+        if (noiseMeasurement.state != NoiseMeasurement::Idle) {
+            deadline = std::min(deadline, program.deadlineAfter(nextNoiseStep));
+        }
+        platform::Console::standardInput().waitForInput(deadline);
     }
 
     // The same key again turns its display off or back on; the other key switches straight
@@ -115,8 +127,6 @@ class BatonMainLoop {
     PeriodClock displayClock;
     Display display = Display::None;
     bool active = false;
-    // Volatile, so that the idle turns between passes are really run.
-    volatile int idleCounter = 0;
     int nextNoiseStep = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "conductor/score/ControllerSlots.h"
 
+#include <algorithm>
+
 #include "conductor/baton/BatonReadings.h"
 #include "toolkit/MidiSender.h"
 
@@ -51,6 +53,11 @@ void ControllerSlots::set(int slot, const Slot& settings) {
 
 bool ControllerSlots::isOn(int slot) const {
     return validSlot(slot) && slots[slot].controllerNumber != 0;
+}
+
+bool ControllerSlots::anyOn() const {
+    return std::any_of(slots.begin(), slots.end(),
+                       [](const Slot& slot) { return slot.controllerNumber != 0; });
 }
 
 void ControllerSlots::resetLastValues() {

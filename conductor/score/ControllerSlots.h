@@ -26,6 +26,7 @@ class ControllerSlots {
     // Sets everything but the last value.
     void set(int slot, const Slot& settings);
     bool isOn(int slot) const;
+    bool anyOn() const;
     // Sends the slot's controller when its source has moved far enough since the last value.
     void updateSlot(int slot);
     void resetLastValues();

@@ -28,6 +28,7 @@ class EventActions {
     // Sustain off and all notes off on every channel.
     void silenceAll();
     ControllerSlots& controllerSlots() { return slots; }
+    const ControllerSlots& controllerSlots() const { return slots; }
 
   private:
     struct VelocitySource {

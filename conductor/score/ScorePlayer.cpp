@@ -1,5 +1,6 @@
 #include "conductor/score/ScorePlayer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -252,6 +253,25 @@ void ScorePlayer::batonStep() {
     if (executeAndAdvance(pending)) {
         state.dueTime = clockDueTime();
     }
+}
+
+std::optional<int> ScorePlayer::nextDueTime() const {
+    if (!canPlay()) {
+        return std::nullopt;
+    }
+    const bool byClock = state.noBatonMode || state.clockMode;
+    // A start or a strike that the next step takes makes that step due at once.
+    if (state.fastForward || (!byClock && readings.trigger1Pending != 0)) {
+        return currentTime - 1;
+    }
+    std::optional<int> due;
+    if (byClock || pending.type != Beat) {
+        due = state.dueTime;
+    }
+    if (actions.controllerSlots().anyOn()) {
+        due = std::min(due.value_or(state.nextSlotTime), state.nextSlotTime);
+    }
+    return due;
 }
 
 int ScorePlayer::clockDueTime() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "conductor/score/EventActions.h"
@@ -31,6 +32,9 @@ class ScorePlayer {
     void startScore();
     // One pass of playback: runs what is due now.
     void playbackStep();
+    // The time after which playbackStep next has something to do by the clock; none while it
+    // waits for a strike or has nothing to play. A main loop sleeps no longer than that.
+    std::optional<int> nextDueTime() const;
     // Sustain off and all notes off on every channel.
     void silenceAll();
 

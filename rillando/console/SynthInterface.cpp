@@ -121,6 +121,12 @@ int SynthInterface::run() {
     program.startProgram();
     int key = readShellKey();
     while (key != kQuitKey) {
+        // Sleeps until the scheduler's next tick or input; a key may have more behind it, or a
+        // keyboard note queued for this pass.
+        if (key == -1) {
+            platform::Console::standardInput().waitForInput(
+                program.deadlineAfter(program.programDueTime()));
+        }
         synthPort.poll();
         program.refreshTime();
         program.runProgramPass();

@@ -21,7 +21,8 @@ struct Choice {
 
 class ControllerThroughJack : public ::testing::TestWithParam<Choice> {};
 
-TEST_P(ControllerThroughJack, StrikesTheBaton) {
+// The controller strikes; when it goes away, the computer is still answered.
+TEST_P(ControllerThroughJack, StrikesTheBatonUntilItGoesAway) {
     const std::string serverName = "kovex-batonsim-" + std::to_string(::getpid());
     testsupport::ScopedEnv serverVariable("JACK_DEFAULT_SERVER", serverName);
     testsupport::ScopedEnv api("KOVEX_MIDI_API", "jack");

@@ -277,6 +277,35 @@ TEST_F(ConductedScore, StrikesPlayTheNotesInOrderAtTheTempoTheySet) {
     EXPECT_LT(halfBeat, kBeatMs * 5);
 }
 
+// Between passes the program sleeps until input or timed work: after a while of waiting at a
+// beat, with the baton's position reports coming all the while, a strike still releases it, a
+// key is handled and the ending signal leaves no note sounding.
+TEST_F(ConductedScore, AfterIdlingAtABeatAStrikeAKeyAndTheEndingSignalAreAnswered) {
+    startSimulator();
+    startReady();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    simulator->command("strike 1 100");
+    EXPECT_TRUE(testsupport::waitFor([&] { return !e2e::soundingNotes(synthMessages()).empty(); }))
+        << program->screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    program->type("?");
+    EXPECT_TRUE(program->waitForText(kMenuBottom)) << program->screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    program->sendSignal(SIGTERM);
+    EXPECT_EQ(program->waitForExit(), 128 + SIGTERM) << program->screen();
+    EXPECT_TRUE(e2e::soundingNotes(synthMessages()).empty());
+}
+
+// A fault check with a wide margin, not a measurement: a loop that spins takes the whole two
+// seconds.
+TEST_F(ConductorStage, IdlingAtABeatWhileTheBatonReportsTakesLittleProcessorTime) {
+    startSimulator();
+    startReady();
+    const double before = program->cpuSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    EXPECT_LT(program->cpuSeconds() - before, 0.2);
+}
+
 // Q, and each ending signal, leave through the same closing steps: reporting off to the baton
 // and every note ended.
 struct Ending : NamedCase {

@@ -9,7 +9,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 
 namespace e2e {
 
@@ -147,6 +150,23 @@ int PtyProgram::waitForExit(int timeoutMs) {
 
 void PtyProgram::sendSignal(int number) {
     ::kill(pid, number);
+}
+
+double PtyProgram::cpuSeconds() const {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The name in parentheses may hold blanks; the fields after it are counted from its end.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    // State is field 3; user time and system time are fields 14 and 15.
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number >= 14) {
+            ticks += std::stol(field);
+        }
+    }
+    return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 termios PtyProgram::currentSettings() const {

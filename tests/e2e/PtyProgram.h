@@ -35,6 +35,8 @@ class PtyProgram {
     // killed it, or -1 when it is still running after the time.
     int waitForExit(int timeoutMs = 20000);
     void sendSignal(int number);
+    // The processor time the program has used so far, user and system, from /proc.
+    double cpuSeconds() const;
 
     // The terminal's settings before the program started, and as they are now.
     const termios& initialSettings() const { return initial; }

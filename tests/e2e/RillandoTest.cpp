@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,11 @@ using testsupport::readFileBytes;
 using e2e::messagesOf;
 using e2e::soundingNotes;
 using Message = e2e::MidiMessage;
+
+// Long enough for the program to settle into its sleep between passes.
+void idle(int milliseconds = 1000) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 // rillando with synthesizer outputs "Synth A", "Synth B", ... on files and inputs "Keys A",
 // "Keys B", ... on FIFOs the test plays into.
@@ -121,6 +128,33 @@ TEST_F(Rillando, ANoteFromTheSynthesizerSweepsUpToTheTopKey) {
         EXPECT_TRUE(ended) << "key " << int{messages[i].data1};
     }
     EXPECT_EQ(played, (std::vector<int>{90, 91, 92, 93, 94, 95, 96}));
+    quit();
+}
+
+// Between passes the program sleeps until input or its next tick: whatever comes while it has
+// been idle a while is still answered.
+TEST_F(Rillando, AfterIdlingItAnswersANoteAKeyAndTheEndingSignal) {
+    startReady();
+    idle();
+    strike(60, 90);
+    EXPECT_TRUE(program->waitForText("UP:   StartKey = 60\tVelocity = 90\tRate = 300\n"));
+    ASSERT_TRUE(waitForNoteOns(1));
+    idle();
+    program->type("]");
+    EXPECT_TRUE(program->waitForText("Rate = 320\n")) << program->screen();
+    idle();
+    program->sendSignal(SIGTERM);
+    EXPECT_EQ(program->waitForExit(), 128 + SIGTERM) << program->screen();
+    EXPECT_TRUE(soundingNotes(sent()).empty());
+}
+
+// A fault check with a wide margin, not a measurement: a loop that spins takes the whole two
+// seconds.
+TEST_F(Rillando, IdlingTakesLittleProcessorTime) {
+    startReady();
+    const double before = program->cpuSeconds();
+    idle(2000);
+    EXPECT_LT(program->cpuSeconds() - before, 0.2);
     quit();
 }
 

@@ -2,13 +2,16 @@
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "tests/platform/ReceivedMessages.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/TestSupport.h"
+#include "toolkit/platform/Console.h"
 #include "toolkit/platform/MidiPlatform.h"
+#include "toolkit/platform/MillisecondCounter.h"
 
 namespace {
 
@@ -78,9 +81,17 @@ TEST_F(JackMidiTest, MessagesReachTheOtherSideAndComeBack) {
     ASSERT_EQ(platform::midiInStart(handle), 0);
     const Bytes noteOn = {0x91, 62, 90};
     keyboard.sendMessage(&noteOn);
-    ASSERT_TRUE(received.waitForCount(1));
+    // The message wakes the main loop's wait, and is there by the time the wait ends.
+    int keys[2];
+    ASSERT_EQ(::pipe(keys), 0);
+    platform::Console console(keys[0]);
+    const std::int64_t start = platform::millisecondCounter();
+    console.waitForInput(start + 20000);
+    EXPECT_LT(platform::millisecondCounter() - start, 10000);
     EXPECT_EQ(received.all(), std::vector<std::uint32_t>{0x5A3E91});
     EXPECT_EQ(platform::midiInClose(handle), 0);
+    ::close(keys[0]);
+    ::close(keys[1]);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "tests/platform/ReceivedMessages.h"
 #include "tests/support/TestSupport.h"
+#include "toolkit/platform/Console.h"
 #include "toolkit/platform/MidiPlatform.h"
 #include "toolkit/platform/MillisecondCounter.h"
 
@@ -75,6 +76,24 @@ TEST_F(MidiInputTest, FifoDeliversParsedMessagesStampedSinceStart) {
     EXPECT_EQ(received.all(), (Messages{0xF8, 0x643C90, 0x003E90}));
     EXPECT_GE(received.time(0), 200u);
     EXPECT_LE(received.time(2), static_cast<std::uint32_t>(elapsed));
+}
+
+TEST_F(MidiInputTest, AQueuedMessageEndsTheMainLoopsWaitAndIsThereWhenItEnds) {
+    int keyboard[2];
+    ASSERT_EQ(::pipe(keyboard), 0);
+    platform::Console console(keyboard[0]);
+    openAndStart(0);
+    std::thread player([this] {
+        platform::sleepMilliseconds(100);
+        testsupport::writeBytes(fifoPath, {0x90, 60, 100});
+    });
+    const std::int64_t start = platform::millisecondCounter();
+    console.waitForInput(start + 20000);
+    EXPECT_LT(platform::millisecondCounter() - start, 10000);
+    EXPECT_EQ(received.all(), Messages{0x643C90});
+    player.join();
+    ::close(keyboard[0]);
+    ::close(keyboard[1]);
 }
 
 TEST_F(MidiInputTest, FifoOutlivesAWriterThatClosesAndComesBack) {

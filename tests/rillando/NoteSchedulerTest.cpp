@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "rillando/NoteScheduler.h"
@@ -68,6 +69,32 @@ TEST_F(NoteSchedulerTest, FiresStrictlyAfterTheDueTimeOnTicksAPeriodApart) {
         tickAt(pass.time);
         EXPECT_EQ(handler.calls, pass.calls);
     }
+}
+
+// A sweep-like event and a note, seen by a loop that passes every millisecond and by one that
+// sleeps until the tick the scheduler says is next: both fire and end them at the same times.
+TEST_F(NoteSchedulerTest, ALoopThatSleepsUntilTheNextDueTickSeesEveryTickAPassingLoopSees) {
+    const auto run = [this](NoteScheduler& loop, bool sleeping) {
+        std::vector<int> fired;
+        Handler sweep;
+        sweep.action = [&](ScheduledNote& event) {
+            fired.push_back(now);
+            event.setStartTime(event.getStartTime() + 20);
+        };
+        now = 0;
+        loop.add(functionEvent(sweep, 35));
+        loop.add(soundingNote(60, 47));
+        while (now < 400) {
+            now = sleeping ? loop.getNextDueTime() + 1 : now + 1;
+            loop.tick(synth.port);
+        }
+        return std::make_pair(fired, synth.newBytes());
+    };
+    const auto passing = run(scheduler, false);
+    NoteScheduler sleepingScheduler{now};
+    EXPECT_EQ(run(sleepingScheduler, true), passing);
+    EXPECT_GT(passing.first.size(), 10u);
+    EXPECT_FALSE(passing.second.empty());
 }
 
 TEST_F(NoteSchedulerTest, EndsASoundingNoteOnTheFirstTickAfterItsEnd) {

@@ -1,3 +1,9 @@
+#include <algorithm>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <tuple>
+
 #include "conductor/score/ScoreEvent.h"
 #include "tests/score/ScoreFixture.h"
 
@@ -175,5 +181,82 @@ TEST_F(PlaybackTest, SilenceAllEndsSustainAndNotesOnEveryChannelFifteenFirst) {
     EXPECT_EQ(Bytes(bytes.end() - 6, bytes.end()),
               joined({controlBytes(14, 64, 0), controlBytes(14, 123, 0)}));
 }
+
+// A main loop sleeps until the time playback reports: a pass every millisecond
+// must find playback acting exactly on the passes after that time, and on no other.
+struct DueCase {
+    const char* name;
+    Bytes score;
+    bool noBaton;
+    std::vector<int> strikes;
+    // The slots' turns count as playback's work only while a slot is on.
+    bool slotsOn;
+};
+
+void PrintTo(const DueCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PlaybackDueTime : public ScoreFixture, public ::testing::WithParamInterface<DueCase> {
+  protected:
+    auto snapshot() const {
+        const PlaybackState& state = player.getState();
+        const bool slots = GetParam().slotsOn;
+        return std::make_tuple(state.dueTime, state.playing, state.measure, state.tempo,
+                               state.lastBeatAccepted, readings.trigger1Pending,
+                               slots ? state.nextSlotTime : 0, slots ? state.slotCursor : 0);
+    }
+};
+
+TEST_P(PlaybackDueTime, PlaybackActsOnlyAfterTheTimeItReports) {
+    const DueCase& c = GetParam();
+    if (c.noBaton) {
+        player.toggleNoBatonMode();
+    }
+    startWith(c.score);
+    int passesThatActed = 0;
+    for (currentTime = 1; currentTime <= 3000; ++currentTime) {
+        if (std::find(c.strikes.begin(), c.strikes.end(), currentTime) != c.strikes.end()) {
+            readings.trigger1Pending = 1;
+            readings.trigger1Time = currentTime;
+        }
+        const std::optional<int> due = player.nextDueTime();
+        const auto before = snapshot();
+        player.playbackStep();
+        const bool acted = !takeSynthBytes().empty() || snapshot() != before;
+        passesThatActed += acted ? 1 : 0;
+        ASSERT_EQ(acted, due.has_value() && currentTime > *due) << "at " << currentTime;
+    }
+    EXPECT_GT(passesThatActed, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, PlaybackDueTime,
+    ::testing::Values(
+        DueCase{
+            "BatonModeBetweenStrikes",
+            joined({beat(), note(60), note(62, 10), note(64, 30), beat(96), note(66), beat(96)}),
+            false,
+            {1000, 1040, 1500, 2400},
+            false},
+        DueCase{"ClockModeByTheHeightOfStickOne",
+                joined({scoreEvent(TempoSet, 0, {40, 0}), scoreEvent(HeightTempoToggle, 0),
+                        note(60), note(62, 7), beat(), note(64, 20), note(66, 100)}),
+                false,
+                {},
+                false},
+        DueCase{"NoBatonModePassingBeats",
+                joined({beat(), note(60), beat(50), note(62), note(64, 200), beat(30)}),
+                true,
+                {500},
+                false},
+        DueCase{"AControllerSlotOnWhileWaitingAtABeat",
+                joined({scoreEvent(ControllerSet, 0, {0, 5, 7, 3, 4, 2, 0}), beat(), note(60),
+                        beat(40)}),
+                false,
+                {800, 1300},
+                true},
+        DueCase{"TheScoreEndsWithNoNextFile", joined({note(60), note(62, 40)}), false, {}, false}),
+    [](const ::testing::TestParamInfo<DueCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

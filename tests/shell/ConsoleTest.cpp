@@ -4,16 +4,32 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "tests/support/TestSupport.h"
 #include "toolkit/platform/Console.h"
+#include "toolkit/platform/LoopWakeup.h"
+#include "toolkit/platform/MillisecondCounter.h"
 
 using platform::Console;
+using platform::LoopWakeup;
+using platform::millisecondCounter;
 using Result = Console::ReadResult;
 
 namespace {
+
+// Far enough off that a wait which ends on anything but its deadline ends long before it.
+constexpr int kLongWaitMs = 20000;
+
+// Milliseconds the console's wait took, given a deadline so many milliseconds from now.
+std::int64_t timeWaiting(Console& console, int deadlineMs) {
+    const std::int64_t start = millisecondCounter();
+    console.waitForInput(start + deadlineMs);
+    return millisecondCounter() - start;
+}
 
 // A console over the reading end of a pipe the test types into.
 class PipeConsole : public ::testing::Test {
@@ -125,6 +141,94 @@ TEST_F(PipeConsole, ACaughtSignalInterruptsWaitingReads) {
                                      console->readKey() == -1 &&
                                      Console::pendingSignal() == SIGTERM;
             std::exit(interrupted ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PipeConsole, TheMainLoopsWaitEndsOnEachOfItsCausesWhileItSleeps) {
+    struct Cause {
+        const char* name;
+        std::function<void()> happen;
+    };
+    const Cause causes[] = {
+        {"a key typed", [this] { type("k"); }},
+        {"a wake-up raised", [] { LoopWakeup::shared().raise(); }},
+    };
+    for (const Cause& cause : causes) {
+        std::thread other([&] {
+            platform::sleepMilliseconds(100);
+            cause.happen();
+        });
+        EXPECT_LT(timeWaiting(*console, kLongWaitMs), kLongWaitMs / 2) << cause.name;
+        other.join();
+        while (console->keyWaiting()) {
+            console->readKey();
+        }
+    }
+}
+
+TEST_F(PipeConsole, TheWaitLastsUntilItsDeadlineWhenNothingHappens) {
+    const std::int64_t deadline = millisecondCounter() + 150;
+    console->waitForInput(deadline);
+    EXPECT_GE(millisecondCounter(), deadline);
+    const std::int64_t start = millisecondCounter();
+    console->waitForInput(start - 5);
+    EXPECT_LT(millisecondCounter() - start, kLongWaitMs / 2) << "a deadline passed already";
+}
+
+TEST_F(PipeConsole, AWakeUpRaisedBeforeTheWaitEndsItAtOnceAndOnlyOnce) {
+    LoopWakeup::shared().raise();
+    LoopWakeup::shared().raise();
+    EXPECT_LT(timeWaiting(*console, kLongWaitMs), kLongWaitMs / 2);
+    const std::int64_t deadline = millisecondCounter() + 100;
+    console->waitForInput(deadline);
+    EXPECT_GE(millisecondCounter(), deadline) << "the wake-up was not lowered";
+}
+
+TEST_F(PipeConsole, BufferedKeysEndTheWaitAtOnce) {
+    type("ab");
+    ASSERT_TRUE(console->keyWaiting());
+    EXPECT_EQ(console->readKey(), 'a');
+    EXPECT_LT(timeWaiting(*console, kLongWaitMs), kLongWaitMs / 2);
+    EXPECT_EQ(console->readKey(), 'b');
+}
+
+TEST_F(PipeConsole, AnInputThatHasEndedDoesNotKeepWakingTheWait) {
+    closeInput();
+    EXPECT_FALSE(console->keyWaiting());
+    const std::int64_t deadline = millisecondCounter() + 100;
+    console->waitForInput(deadline);
+    EXPECT_GE(millisecondCounter(), deadline);
+}
+
+TEST_F(PipeConsole, AnEndingSignalJustBeforeTheWaitEndsItAtOnce) {
+    EXPECT_EXIT(
+        {
+            Console::standardInput();
+            std::raise(SIGTERM);
+            const bool ended = timeWaiting(*console, kLongWaitMs) < kLongWaitMs / 2 &&
+                               Console::pendingSignal() == SIGTERM;
+            std::exit(ended ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PipeConsole, AnEndingSignalOnAnotherThreadEndsTheWait) {
+    EXPECT_EXIT(
+        {
+            Console::standardInput();
+            // Only the other thread can take the signal, as when it lands on a MIDI input thread.
+            sigset_t ending;
+            sigemptyset(&ending);
+            sigaddset(&ending, SIGTERM);
+            std::thread other([] {
+                platform::sleepMilliseconds(100);
+                ::kill(::getpid(), SIGTERM);
+            });
+            pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+            const bool ended = timeWaiting(*console, kLongWaitMs) < kLongWaitMs / 2;
+            other.join();
+            std::exit(ended && Console::pendingSignal() == SIGTERM ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
 }

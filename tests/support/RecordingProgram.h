@@ -14,6 +14,7 @@ class RecordingProgram : public ShellProgram {
     void describeProgram() override { ++descriptions; }
     void startProgram() override {}
     void runProgramPass() override {}
+    std::optional<int> programDueTime() const override { return std::nullopt; }
     void handleProgramKey(int key) override { keys.push_back(key); }
     void stopProgram() override {}
 

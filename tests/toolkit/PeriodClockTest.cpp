@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "toolkit/PeriodClock.h"
+#include "toolkit/platform/MillisecondCounter.h"
 
 namespace {
 
@@ -92,6 +93,25 @@ INSTANTIATE_TEST_SUITE_P(
                       TooSmallCase{"NotANumber", std::numeric_limits<double>::quiet_NaN(),
                                    "Error: period too small: nan"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PeriodClock, NamesTheCounterReadingAtWhichItReachesATime) {
+    PeriodClock clock;
+    clock.setPeriod(200.0);
+    sleepFor(5);
+    clock.reset();
+    const std::int64_t before = platform::millisecondCounter();
+    const int time = clock.getTime();
+    const std::int64_t after = platform::millisecondCounter();
+    EXPECT_GE(clock.counterAt(time), before);
+    EXPECT_LE(clock.counterAt(time), after);
+    EXPECT_EQ(clock.counterAt(time + 200), clock.counterAt(time) + 200);
+    // A display clock is due when its period has passed since its reset.
+    while (platform::millisecondCounter() < clock.counterAt(200)) {
+        EXPECT_EQ(clock.expired(), 0);
+        sleepFor(20);
+    }
+    EXPECT_EQ(clock.expired(), 1);
+}
 
 TEST(PeriodClock, OneMillisecondIsTheSmallestPeriod) {
     PeriodClock clock;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -35,6 +37,14 @@ class Console {
 
     // SIGINT, SIGTERM and SIGHUP are caught; the number of the first one that came, else 0.
     static int pendingSignal();
+
+    static constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
+    // The main loop's sleep between passes. Returns once a key can be read (or the input has
+    // ended), the loop's wake-up has been raised since the last return (a MIDI input queued a
+    // message, an ending signal came), or millisecondCounter() reaches the deadline. Returns at
+    // once when keys are already buffered or the deadline has passed; a spurious return is
+    // harmless, the caller simply runs a pass.
+    void waitForInput(std::int64_t deadline);
 
   private:
     // The input buffer and the terminal modes, defined in Console.cpp.

@@ -132,7 +132,7 @@ bool takeArgument(SimulatorOptions& options, int argc, char** argv, int& i, Gath
     const NumberOption* number = findOption(kNumberOptions, argument);
     const TextOption* text = findOption(kTextOptions, argument);
     if (text != nullptr || isControlOption(argument)) {
-        if (value == nullptr) {
+        if (value == nullptr || *value == '\0') {
             std::cerr << "batonsim: " << argument << " needs a value; try --help" << std::endl;
             return false;
         }

@@ -6,9 +6,12 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+
+#include "toolkit/platform/LoopWakeup.h"
 
 namespace platform {
 
@@ -24,12 +27,17 @@ extern "C" void recordSignal(int number) {
     if (caughtSignal == 0) {
         caughtSignal = number;
     }
+    // Whichever thread the signal lands on, the main loop's wait ends, even one that had not
+    // yet begun when the signal came.
+    LoopWakeup::shared().raise();
 }
 
 // The program leaves by its own closing steps, which reset the outputs, instead of dying on
 // the spot with notes still sounding.
 struct SignalCatcher {
     SignalCatcher() {
+        // Built before the handler can run, so that the handler only writes to it.
+        LoopWakeup::shared();
         struct sigaction action {};
         action.sa_handler = recordSignal;
         sigemptyset(&action.sa_mask);
@@ -41,6 +49,20 @@ struct SignalCatcher {
 
 bool isSpace(unsigned char byte) {
     return std::isspace(byte) != 0;
+}
+
+// How long from now until the millisecond counter (whole milliseconds of the steady clock)
+// reads the deadline, to the nanosecond: a wait counted in whole milliseconds from now could
+// end up to a millisecond late.
+timespec timeUntil(std::int64_t deadline) {
+    using namespace std::chrono;
+    const auto left = milliseconds(deadline) - steady_clock::now().time_since_epoch();
+    if (left <= nanoseconds::zero()) {
+        return timespec{0, 0};
+    }
+    const auto whole = duration_cast<seconds>(left);
+    return timespec{static_cast<time_t>(whole.count()),
+                    static_cast<long>(duration_cast<nanoseconds>(left - whole).count())};
 }
 
 bool parseInt(const std::string& word, int& value) {
@@ -205,6 +227,24 @@ Console::ReadResult Console::readWord(std::string& word) {
     }
     state->setMode(state->keyMode);
     return result;
+}
+
+void Console::waitForInput(std::int64_t deadline) {
+    if (!state->pending.empty()) {
+        return;
+    }
+    LoopWakeup& wakeup = LoopWakeup::shared();
+    pollfd fds[2] = {{wakeup.descriptor(), POLLIN, 0}, {state->fd, POLLIN, 0}};
+    // An input that has ended stays readable for ever; it is no cause to wake.
+    const nfds_t count = state->ended ? 1 : 2;
+    timespec timeout{};
+    if (deadline != kNoDeadline) {
+        timeout = timeUntil(deadline);
+    }
+    const int ready = ::ppoll(fds, count, deadline == kNoDeadline ? nullptr : &timeout, nullptr);
+    if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
+        wakeup.lower();
+    }
 }
 
 int Console::pendingSignal() {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "toolkit/platform/LoopWakeup.h"
 #include "toolkit/platform/MidiByteParser.h"
 #include "toolkit/platform/MillisecondCounter.h"
 
@@ -120,10 +121,16 @@ void StreamInput::run(MidiInCallback callback, void* instance, std::int64_t star
         const ssize_t n = readRetrying(fd, buffer, sizeof buffer);
         if (n > 0) {
             const auto time = static_cast<std::uint32_t>(millisecondCounter() - startTime);
+            bool delivered = false;
             for (ssize_t i = 0; i < n; ++i) {
                 if (const auto message = parser.push(buffer[i])) {
                     callback(instance, *message, time);
+                    delivered = true;
                 }
+            }
+            // Once per read: the main loop takes everything queued in one pass.
+            if (delivered) {
+                LoopWakeup::shared().raise();
             }
         } else if (!waitForBytes()) {
             return;

@@ -1,5 +1,6 @@
 #include "toolkit/platform/linux/SystemInput.h"
 
+#include "toolkit/platform/LoopWakeup.h"
 #include "toolkit/platform/MillisecondCounter.h"
 #include "toolkit/platform/ShortMessage.h"
 
@@ -43,6 +44,7 @@ void SystemInput::deliver(const std::vector<unsigned char>& bytes) {
         const auto data = [&](std::size_t i) { return i < bytes.size() ? bytes[i] : 0; };
         const auto time = static_cast<std::uint32_t>(millisecondCounter() - startTime);
         callback(instance, packMessage(bytes[0], data(1), data(2)), time);
+        LoopWakeup::shared().raise();
     }
 }
 
