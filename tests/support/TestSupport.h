@@ -44,6 +44,9 @@ private:
 // A FIFO at the path. On Windows nothing is made: a named pipe is made by the end that opens
 // it first.
 void makeFifo(const std::string& path);
+// A descriptor that reads the text and then its end, as keys typed into a pipe; the caller
+// closes it.
+int typedInput(const std::string& text);
 // Every byte of the file; empty when it does not exist.
 std::vector<std::uint8_t> readFileBytes(const std::string& path);
 // Writes the bytes to the path (a FIFO must have a reader) and closes it again.

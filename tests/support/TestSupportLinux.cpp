@@ -44,6 +44,16 @@ void makeFifo(const std::string& path) {
     }
 }
 
+int typedInput(const std::string& text) {
+    int fds[2];
+    if (::pipe(fds) != 0 ||
+        ::write(fds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        throw std::system_error(errno, std::generic_category(), "pipe");
+    }
+    ::close(fds[1]);
+    return fds[0];
+}
+
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (fd < 0) {

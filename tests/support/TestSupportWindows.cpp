@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdlib>
@@ -70,6 +72,17 @@ void makeFifo(const std::string& path) {
     if (path.rfind(kPipePrefix, 0) != 0) {
         throw std::invalid_argument("not a pipe path: " + path);
     }
+}
+
+int typedInput(const std::string& text) {
+    int fds[2];
+    if (_pipe(fds, static_cast<unsigned>(text.size()) + 1, _O_BINARY) != 0 ||
+        _write(fds[1], text.data(), static_cast<unsigned>(text.size())) !=
+            static_cast<int>(text.size())) {
+        throw std::system_error(errno, std::generic_category(), "pipe");
+    }
+    _close(fds[1]);
+    return fds[0];
 }
 
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {

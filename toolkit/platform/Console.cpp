@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "toolkit/platform/ConsoleInput.h"
+#include "toolkit/platform/MillisecondCounter.h"
 
 namespace platform {
 
@@ -34,7 +35,7 @@ bool parseInt(const std::string& word, int& value) {
 }  // namespace
 
 struct Console::State {
-    explicit State(int inputFd) : input(inputFd) {}
+    State(int inputFd, bool keyMode) : input(inputFd, keyMode) {}
 
     void readAvailable() {
         if (!input.readAvailable(pending)) {
@@ -103,13 +104,24 @@ Console& Console::standardInput() {
     return console;
 }
 
-Console::Console(int inputFd) : state(std::make_unique<State>(inputFd)) {}
+Console& Console::standardLines() {
+    ConsoleInput::catchEndingSignals();
+    static Console console(ConsoleInput::kStandardInput, false);
+    return console;
+}
+
+Console::Console(int inputFd, bool keyMode) : state(std::make_unique<State>(inputFd, keyMode)) {}
 
 // Defined where State is complete; the state gives the terminal back as it goes.
 Console::~Console() = default;
 
-bool Console::keyWaiting() {
-    if (state->pending.empty() && !state->ended && state->input.readable(0)) {
+bool Console::keyWaiting(int waitMs) {
+    if (!state->pending.empty()) {
+        return true;
+    }
+    if (state->ended) {
+        sleepMilliseconds(waitMs);  // nothing more will come: only the time is waited for
+    } else if (state->input.readable(waitMs)) {
         state->readAvailable();
     }
     return !state->pending.empty();

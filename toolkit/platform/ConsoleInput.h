@@ -11,8 +11,9 @@ namespace platform {
 // the buffer and the reading of keys and words on top.
 class ConsoleInput {
   public:
-    // Puts a keyboard into key mode: keys unechoed, without waiting for Enter.
-    explicit ConsoleInput(int inputFd);
+    // With key mode, puts a keyboard into it: keys unechoed, without waiting for Enter.
+    // Without, the keyboard's modes are left as they are.
+    ConsoleInput(int inputFd, bool keyMode);
     // Gives the keyboard back as it was.
     ~ConsoleInput();
     ConsoleInput(const ConsoleInput&) = delete;

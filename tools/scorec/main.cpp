@@ -92,7 +92,9 @@ bool writeOutput(const std::string& path, const Bytes& bytes) {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
-        if (out.flush()) {
+        // Closed before the rename: Windows renames no file that is still open.
+        out.close();
+        if (out) {
             std::error_code failed;
             std::filesystem::rename(partial, path, failed);
             if (!failed) {

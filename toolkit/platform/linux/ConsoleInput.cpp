@@ -58,9 +58,10 @@ timespec timeUntil(std::int64_t deadline) {
 }  // namespace
 
 struct ConsoleInput::Native {
-    explicit Native(int inputFd) : fd(inputFd) {
+    Native(int inputFd, bool ownModes) : fd(inputFd) {
         terminal = ::isatty(fd) == 1 && ::tcgetattr(fd, &original) == 0;
-        if (!terminal) {
+        modes = terminal && ownModes;
+        if (!modes) {
             return;
         }
         keyMode = original;
@@ -73,19 +74,18 @@ struct ConsoleInput::Native {
     }
 
     ~Native() {
-        if (terminal) {
-            setMode(original);
-        }
+        setMode(original);
     }
 
     void setMode(const termios& mode) {
-        if (terminal) {
+        if (modes) {
             ::tcsetattr(fd, TCSANOW, &mode);
         }
     }
 
     int fd;
     bool terminal = false;
+    bool modes = false;  // this console sets the terminal's modes
     termios original{};
     // Keys arrive one by one, unechoed; signal keys stay on.
     termios keyMode{};
@@ -93,7 +93,8 @@ struct ConsoleInput::Native {
     termios lineMode{};
 };
 
-ConsoleInput::ConsoleInput(int inputFd) : native(std::make_unique<Native>(inputFd)) {}
+ConsoleInput::ConsoleInput(int inputFd, bool keyMode)
+    : native(std::make_unique<Native>(inputFd, keyMode)) {}
 
 ConsoleInput::~ConsoleInput() = default;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "toolkit/platform/LoopWakeup.h"
 #include "toolkit/platform/MidiByteParser.h"
 #include "toolkit/platform/MillisecondCounter.h"
 
@@ -121,10 +122,16 @@ void StreamInput::run(MidiInCallback callback, void* instance, std::int64_t star
     while (!stopping) {
         const DWORD n = readSome(buffer, sizeof buffer);
         const auto time = static_cast<std::uint32_t>(millisecondCounter() - startTime);
+        bool delivered = false;
         for (DWORD i = 0; i < n && !stopping; ++i) {
             if (const auto message = parser.push(buffer[i])) {
                 callback(instance, *message, time);
+                delivered = true;
             }
+        }
+        // Once per read: the main loop takes everything queued in one pass.
+        if (delivered) {
+            LoopWakeup::shared().raise();
         }
         if (n == 0 && kind == Kind::Device) {
             return;  // the device went away

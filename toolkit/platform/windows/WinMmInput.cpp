@@ -1,5 +1,7 @@
 #include "toolkit/platform/windows/WinMmInput.h"
 
+#include "toolkit/platform/LoopWakeup.h"
+
 namespace platform {
 
 std::unique_ptr<WinMmInput> WinMmInput::open(UINT device) {
@@ -52,6 +54,7 @@ void WinMmInput::deliver(DWORD data, DWORD time) {
     std::lock_guard<std::mutex> lock(mutex);
     if (callback != nullptr) {
         callback(instance, data & 0xFFFFFF, time);
+        LoopWakeup::shared().raise();
     }
 }
 
