@@ -2,6 +2,8 @@
 // keys. This file holds the program's globals and the hooks through which its console runs it.
 #include "rillando/SweepGenerator.h"
 #include "rillando/console/SynthInterface.h"
+#include "shell/CommandLine.h"
+#include "shell/DeviceOptions.h"
 #include "shell/ShellProgram.h"
 #include "toolkit/MidiHistoryPort.h"
 #include "toolkit/PeriodClock.h"
@@ -30,9 +32,22 @@ class Rillando : public ShellProgram {
     void stopProgram() override {}
 };
 
+CommandLine::About about() {
+    return {"[OPTION]...",
+            "Answers every key struck on a synthesizer, or on the computer keyboard, with a sweep\n"
+            "of notes. The MIDI ports come from two dialogs; keys typed while it runs are its\n"
+            "commands (? lists them, D the playing keys).",
+            {{"Environment", kDeviceEnvironment},
+             {"Files", "  rillando reads and writes no files.\n"}}};
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    CommandLine line("rillando", about());
+    if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv)) {
+        return *status;
+    }
     Rillando rillando;
     return SynthInterface(synthPort, rillando).run();
 }

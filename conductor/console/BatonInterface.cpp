@@ -7,6 +7,7 @@
 #include "conductor/baton/BatonLink.h"
 #include "conductor/baton/CalibrationSearch.h"
 #include "conductor/console/MidiConfig.h"
+#include "shell/DeviceOptions.h"
 #include "toolkit/PeriodClock.h"
 
 namespace {
@@ -24,6 +25,7 @@ void choosePorts(const BatonPorts& ports) {
 // the baton itself; both inputs started, the other computer's first; position reporting on.
 void runStartup(const BatonPorts& ports) {
     if (!readMidiConfig(ports)) {
+        printNoDeviceHint("conductor");
         choosePorts(ports);
     }
     searchCalibrationAtStartup(ports.batonPort);

@@ -1,9 +1,6 @@
 #include "conductor/console/MidiConfig.h"
 
 #include <array>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -11,6 +8,7 @@
 
 #include "conductor/console/BatonPortRoles.h"
 #include "toolkit/platform/FilePaths.h"
+#include "toolkit/platform/MidiPlatform.h"
 
 namespace {
 
@@ -28,30 +26,76 @@ const char* firstReadable() {
     return nullptr;
 }
 
-// A whole word as a signed decimal number, as a formatted integer read takes it.
-std::optional<int> asNumber(const std::string& word) {
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(word.c_str(), &end, 10);
-    if (end == word.c_str() || *end != '\0' || errno == ERANGE || value < INT_MIN ||
-        value > INT_MAX) {
-        return std::nullopt;
-    }
-    return static_cast<int>(value);
+void reportUnusable(const std::string& problem) {
+    std::cerr << "Error: " << problem << "; choose the MIDI ports below." << std::endl;
 }
 
-// The file's numbers, the missing optional ones 0; words after the fifth number are ignored.
+// The one device of the direction whose name is the text, else the one whose name holds it.
+std::optional<int> deviceNamed(const std::string& text, bool input, const char* path) {
+    int fits = 0;
+    const int device =
+        input ? platform::midiInFindNamed(text, &fits) : platform::midiOutFindNamed(text, &fits);
+    if (fits == 1) {
+        return device;
+    }
+    reportUnusable("\"" + text + "\" in " + path +
+                   (fits == 0 ? " names no MIDI " : " fits more than one MIDI ") +
+                   (input ? "input" : "output") + " device");
+    return std::nullopt;
+}
+
+// The next device of the file: a device name in double quotes, or a number as a formatted
+// integer read takes it, ending at the first character that is no digit, where the next
+// read starts.
+std::optional<int> readDevice(std::istream& in, bool input, const char* path) {
+    if (in.peek() == '"') {
+        in.get();
+        // A name ends on its line.
+        std::string name;
+        int c;
+        while ((c = in.get()) != '"' && c != '\n' && c != std::istream::traits_type::eof()) {
+            name += static_cast<char>(c);
+        }
+        if (c != '"') {
+            reportUnusable(std::string("a device name in ") + path +
+                           " has no closing double quote: \"" + name);
+            return std::nullopt;
+        }
+        return deviceNamed(name, input, path);
+    }
+    const std::istream::pos_type start = in.tellg();
+    int number = 0;
+    if (in >> number) {
+        return number;
+    }
+    in.clear();
+    in.seekg(start);
+    std::string word;
+    in >> word;
+    reportUnusable("\"" + word + "\" in " + path + " is not a device number");
+    return std::nullopt;
+}
+
+bool inputAt(int position) {
+    for (const BatonPortRole* role : batonPortRoles) {
+        if (role->configPosition == position) {
+            return role->input();
+        }
+    }
+    return false;
+}
+
+// The file's devices, the missing optional ones 0; what follows the fifth is ignored.
 std::optional<std::array<int, kNumbers>> readNumbers(std::istream& in, const char* path) {
     std::array<int, kNumbers> numbers{};
     int count = 0;
-    for (std::string word; count < kNumbers && in >> word; ++count) {
-        const std::optional<int> number = asNumber(word);
-        if (!number) {
-            std::cerr << "Error: \"" << word << "\" in " << path
-                      << " is not a device number; choose the MIDI ports below." << std::endl;
+    for (; count < kNumbers && (in >> std::ws).peek() != std::istream::traits_type::eof();
+         ++count) {
+        const std::optional<int> device = readDevice(in, inputAt(count), path);
+        if (!device) {
             return std::nullopt;
         }
-        numbers[count] = *number;
+        numbers[count] = *device;
     }
     if (count < kRequiredNumbers) {
         std::cerr << "Error: " << path << " holds " << count << " device number"

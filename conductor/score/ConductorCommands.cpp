@@ -39,7 +39,7 @@ void ConductorCommands::readStartMeasure() {
     std::cout << "startmeasure =" << std::flush;
     console.readKey();
     int measure = 0;
-    if (console.readInt(measure) == platform::Console::ReadResult::Ok) {
+    if (console.readLeadingInt(measure) == platform::Console::ReadResult::Ok) {
         player.setStartMeasure(measure);
     }
 }

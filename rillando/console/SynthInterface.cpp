@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "shell/BoxPrinter.h"
+#include "shell/DeviceOptions.h"
 #include "shell/PortCommand.h"
 #include "shell/PortDialog.h"
 
@@ -39,6 +40,7 @@ int chooseMidiOutputPort(MidiHistoryPort& synthPort, const char* role) {
 
 // The synthesizer output, then its input, chosen and opened; then the input started.
 void runStartup(MidiHistoryPort& synthPort) {
+    printNoDeviceHint("rillando");
     synthPort.setOutputPort(chooseMidiOutputPort(synthPort, kSynthOutputRole));
     synthPort.setInputPort(chooseMidiInputPort(synthPort, kSynthInputRole));
     synthPort.start();

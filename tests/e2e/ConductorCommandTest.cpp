@@ -343,3 +343,42 @@ INSTANTIATE_TEST_SUITE_P(Ways, ConductorEnding,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A score by the clock, one note to a measure: Measure, 60, Measure, 62, Measure, 64, Measure, 65.
+std::vector<std::uint8_t> noteAMeasureScore() {
+    std::vector<std::uint8_t> bytes;
+    for (const std::uint8_t key : {60, 62, 64, 65}) {
+        const std::vector<std::uint8_t> measureThenNote{3, 36, 0, 6, 22, 0, 1, key, 100};
+        bytes.insert(bytes.end(), measureThenNote.begin(), measureThenNote.end());
+    }
+    return bytes;
+}
+
+// The m prompt reads a number as a formatted read does: "3x" is 3, and the x reaches no key.
+TEST_F(ConductorStage, StartMeasureTakesTheNumberAWordStartsWith) {
+    testsupport::writeBytes(work("named.p"), noteAMeasureScore());
+    startReady();
+    ASSERT_FALSE(printedAfter("bs-named\n", "playing existing .p file \n").empty())
+        << program->screen();
+    const std::size_t before = synthMessages().size();
+    const std::string printed = printedAfter("m-3x\nz", "measure= 4 ");
+    ASSERT_FALSE(printed.empty()) << program->screen();
+    EXPECT_EQ(printed.find("UNKNOWN COMMAND"), std::string::npos) << printed;
+    std::vector<int> heard;
+    // The score's last note ends the listening.
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        heard.clear();
+        const std::vector<MidiMessage> messages = synthMessages();
+        for (std::size_t i = before; i < messages.size(); ++i) {
+            if (messages[i].isNoteOn()) {
+                heard.push_back(messages[i].data1);
+            }
+        }
+        return !heard.empty() && heard.back() == 65;
+    })) << program->screen();
+    EXPECT_EQ(heard, (std::vector<int>{64, 65}));
+}
+
+}  // namespace

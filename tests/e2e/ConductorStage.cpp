@@ -29,16 +29,14 @@ void ConductorStage::start() {
         {{"Baton in", work("frombaton")}, {"Other in", work("otherin")}});
     const std::string outputs = testsupport::streamDevices(
         {{"Baton out", work("tobaton")}, {"Synth", work("synth")}, {"Other out", work("other")}});
-    program = std::make_unique<PtyProgram>(CONDUCTOR_BINARY,
-                                           PtyProgram::Environment{{"KOVEX_MIDI_API", "none"},
-                                                                   {"KOVEX_MIDI_IN", inputs},
-                                                                   {"KOVEX_MIDI_OUT", outputs},
-                                                                   {"KOVEX_DATA_DIR", data("")}},
-                                           work(""));
+    PtyProgram::Environment environment{
+        {"KOVEX_MIDI_IN", inputs}, {"KOVEX_MIDI_OUT", outputs}, {"KOVEX_DATA_DIR", data("")}};
+    environment.insert(environment.end(), systemMidi.begin(), systemMidi.end());
+    program = std::make_unique<PtyProgram>(CONDUCTOR_BINARY, environment, work(""));
 }
 
-void ConductorStage::startReady() {
-    testsupport::writeText(work("midi.def"), kStandardMidiDef);
+void ConductorStage::startReady(const char* midiDef) {
+    testsupport::writeText(work("midi.def"), midiDef);
     start();
     ASSERT_TRUE(program->waitForText(kMenuBottom)) << program->screen();
     ASSERT_TRUE(program->waitForText("SCORE0       \n")) << program->screen();

@@ -43,9 +43,9 @@ class ConductorStage : public ::testing::Test {
 
     void startSimulator(const std::vector<std::string>& options = {});
     void start();
-    // With the standard midi.def: at the first score's first beat, waiting for a strike, and
+    // With the midi.def given: at the first score's first beat, waiting for a strike, and
     // with the calibration the baton sent at start-up (when there is one) taken in.
-    void startReady();
+    void startReady(const char* midiDef = kStandardMidiDef);
 
     std::vector<std::uint8_t> batonBytes() const;
     std::vector<MidiMessage> synthMessages() const;
@@ -55,6 +55,8 @@ class ConductorStage : public ::testing::Test {
     std::string printedAfter(const std::string& keys, const std::string& text);
 
     testsupport::TempDir dir;
+    // How the program reaches the system's MIDI devices, beside its stream devices: none.
+    PtyProgram::Environment systemMidi{{"KOVEX_MIDI_API", "none"}};
     std::unique_ptr<BatonSimulator> simulator;
     std::unique_ptr<PtyProgram> program;
 };

@@ -68,45 +68,50 @@ TEST_P(MidiDefLines, ArePrintedInRoleOrderBeforeTheMenu) {
 const char* const kBatonLines[] = {"Baton MIDI input set to device 0 = Baton in",
                                    "Baton MIDI output set to device 0 = Baton out"};
 
+// What "0 0 1 1 2" prints, whether by number or by name.
+const std::vector<const char*> kFiveDeviceLines = {
+    kBatonLines[0], kBatonLines[1], "Other Computer MIDI input set to device 1 = Other in",
+    "Other Computer MIDI output set to device 2 = Other out",
+    "Synthesizer output set to device 1 = Synth"};
+
 INSTANTIATE_TEST_SUITE_P(
     Files, MidiDefLines,
-    ::testing::Values(MidiDefCase{"FiveNumbers",
-                                  "0 0 1 1 2\n",
-                                  {kBatonLines[0], kBatonLines[1],
-                                   "Other Computer MIDI input set to device 1 = Other in",
-                                   "Other Computer MIDI output set to device 2 = Other out",
-                                   "Synthesizer output set to device 1 = Synth"}},
-                      MidiDefCase{"AnyWhiteSpaceAndTextAfterTheFifth",
-                                  "\t0\n\n0   1\t1\n2 and then some words\n",
-                                  {kBatonLines[0], kBatonLines[1],
-                                   "Other Computer MIDI input set to device 1 = Other in",
-                                   "Other Computer MIDI output set to device 2 = Other out",
-                                   "Synthesizer output set to device 1 = Synth"}},
-                      MidiDefCase{"ThreeNumbersWithLineEnd",
-                                  "0 0 2\n",
-                                  {kBatonLines[0], kBatonLines[1],
-                                   "Other Computer MIDI input set to device 0 = Baton in",
-                                   "Other Computer MIDI output set to device 0 = Baton out",
-                                   "Synthesizer output set to device 2 = Other out"}},
-                      MidiDefCase{"ThreeNumbersWithoutLineEnd",
-                                  "0 0 2",
-                                  {kBatonLines[0], kBatonLines[1],
-                                   "Other Computer MIDI input set to device 0 = Baton in",
-                                   "Other Computer MIDI output set to device 0 = Baton out",
-                                   "Synthesizer output set to device 2 = Other out"}},
-                      MidiDefCase{"FourNumbers",
-                                  "0 0 1 1",
-                                  {kBatonLines[0], kBatonLines[1],
-                                   "Other Computer MIDI input set to device 1 = Other in",
-                                   "Other Computer MIDI output set to device 0 = Baton out",
-                                   "Synthesizer output set to device 1 = Synth"}},
-                      MidiDefCase{
-                          "MapperAndNumbersThatNameNoDevice",
-                          "0 -1 1 7 9",
-                          {kBatonLines[0], "Baton MIDI output set to device -1 = MIDI mapper",
-                           "Other Computer MIDI input set to device 7 = (no such device)",
-                           "Other Computer MIDI output set to device 9 = (no such device)",
-                           "Synthesizer output set to device 1 = Synth"}}),
+    ::testing::Values(
+        MidiDefCase{"FiveNumbers", "0 0 1 1 2\n", kFiveDeviceLines},
+        MidiDefCase{"AnyWhiteSpaceAndTextAfterTheFifth", "\t0\n\n0   1\t1\n2 and then some words\n",
+                    kFiveDeviceLines},
+        MidiDefCase{"TextRightAfterTheFifthNumber", "0 0 1 1 2junk", kFiveDeviceLines},
+        MidiDefCase{"ASemicolonRightAfterTheFifthNumber", "0 0 1 1 2;\n", kFiveDeviceLines},
+        MidiDefCase{"ExactNames",
+                    "\"Baton in\" \"Baton out\" \"Synth\" \"Other in\" \"Other out\"\n",
+                    kFiveDeviceLines},
+        MidiDefCase{"UniquePartsOfNames", "\"Baton\" \"ton o\" \"Syn\" \"Other\" \"r out\"\n",
+                    kFiveDeviceLines},
+        MidiDefCase{"NamesAmongNumbers", "0 \"Baton out\" 1 \"Other in\" 2", kFiveDeviceLines},
+        MidiDefCase{
+            "ThreeNumbersWithLineEnd",
+            "0 0 2\n",
+            {kBatonLines[0], kBatonLines[1], "Other Computer MIDI input set to device 0 = Baton in",
+             "Other Computer MIDI output set to device 0 = Baton out",
+             "Synthesizer output set to device 2 = Other out"}},
+        MidiDefCase{
+            "ThreeNumbersWithoutLineEnd",
+            "0 0 2",
+            {kBatonLines[0], kBatonLines[1], "Other Computer MIDI input set to device 0 = Baton in",
+             "Other Computer MIDI output set to device 0 = Baton out",
+             "Synthesizer output set to device 2 = Other out"}},
+        MidiDefCase{
+            "FourNumbers",
+            "0 0 1 1",
+            {kBatonLines[0], kBatonLines[1], "Other Computer MIDI input set to device 1 = Other in",
+             "Other Computer MIDI output set to device 0 = Baton out",
+             "Synthesizer output set to device 1 = Synth"}},
+        MidiDefCase{"MapperAndNumbersThatNameNoDevice",
+                    "0 -1 1 7 9",
+                    {kBatonLines[0], "Baton MIDI output set to device -1 = MIDI mapper",
+                     "Other Computer MIDI input set to device 7 = (no such device)",
+                     "Other Computer MIDI output set to device 9 = (no such device)",
+                     "Synthesizer output set to device 1 = Synth"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConductorStage, MidiDefInTheDataDirectoryWinsOverTheCurrentDirectory) {
@@ -152,9 +157,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadMidiDefCase{"AWordAmongTheNumbers", "0 zero 1 1 2\n",
                        "Error: \"zero\" in .\\midi.def is not a device number; choose the MIDI "
                        "ports below.\n"},
-        BadMidiDefCase{"ANumberRunningIntoText", "0 0 1x\n",
-                       "Error: \"1x\" in .\\midi.def is not a device number; choose the MIDI "
-                       "ports below.\n"}),
+        // The third number ends at the x, where the fourth is read.
+        BadMidiDefCase{"TextWhereTheFourthNumberStands", "0 0 1x\n",
+                       "Error: \"x\" in .\\midi.def is not a device number; choose the MIDI "
+                       "ports below.\n"},
+        BadMidiDefCase{"ANameOfNoDevice", "\"Keyboard\" 0 1 1 2\n",
+                       "Error: \"Keyboard\" in .\\midi.def names no MIDI input device; choose "
+                       "the MIDI ports below.\n"},
+        BadMidiDefCase{"ANameThatFitsTwoDevices", "0 \"out\" 1 1 2\n",
+                       "Error: \"out\" in .\\midi.def fits more than one MIDI output device; "
+                       "choose the MIDI ports below.\n"},
+        BadMidiDefCase{"ANameWithoutItsClosingQuote", "0 0 \"Synth 1 1\n2\n",
+                       "Error: a device name in .\\midi.def has no closing double quote: "
+                       "\"Synth 1 1; choose the MIDI ports below.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConductorStage, WithoutMidiDefFiveDialogsChooseThePortsInRoleOrder) {

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/TestSupport.h"
+
 namespace e2e {
 
 namespace {
@@ -80,18 +82,10 @@ PtyProgram::PtyProgram(const std::string& binary, const Environment& environment
     ::tcsetattr(slave, TCSANOW, &plainOutput);
     initial = plainOutput;
     std::vector<std::string> entries = mergedEnvironment(environment);
-    std::vector<char*> envp;
-    for (std::string& entry : entries) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
+    const std::vector<char*> envp = testsupport::execArray(entries);
     std::vector<std::string> words{binary};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = testsupport::execArray(words);
     pid = ::fork();
     if (pid == 0) {
         ::close(master);

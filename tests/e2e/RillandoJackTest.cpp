@@ -2,6 +2,7 @@
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,18 +27,28 @@ Bytes nextMessage(RtMidiIn& port, int timeoutMs) {
     return message;
 }
 
-// rillando through a JACK server of the test's own: the synthesizer's keyboard and sound are
-// the test's virtual ports, the only system devices there are, so no dialog is asked.
-TEST(RillandoThroughJack, AKeyStruckOnTheSynthesizerSweepsAndQuitEndsEveryNote) {
-    const std::string serverName = "kovex-e2e-" + std::to_string(::getpid());
-    testsupport::ScopedEnv serverVariable("JACK_DEFAULT_SERVER", serverName);
-    testsupport::JackServer server(serverName);
-    ASSERT_TRUE(server.ready());
-    RtMidiIn synth(RtMidi::UNIX_JACK, "tester");
-    synth.openVirtualPort("synth");
-    RtMidiOut keyboard(RtMidi::UNIX_JACK, "tester");
-    keyboard.openVirtualPort("keyboard");
+// rillando through a JACK server of the test's own, where the synthesizer's keyboard and sound
+// are the test's virtual ports "player:keyboard" and "tester:synth".
+class RillandoThroughJack : public ::testing::Test {
+  protected:
+    // The ports' clients come once the server can take them.
+    void SetUp() override {
+        ASSERT_TRUE(server.ready());
+        synth = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "tester");
+        synth->openVirtualPort("synth");
+        keyboard = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "player");
+        keyboard->openVirtualPort("keyboard");
+    }
 
+    const std::string serverName = "kovex-e2e-" + std::to_string(::getpid());
+    testsupport::ScopedEnv serverVariable{"JACK_DEFAULT_SERVER", serverName};
+    testsupport::JackServer server{serverName};
+    std::unique_ptr<RtMidiIn> synth;
+    std::unique_ptr<RtMidiOut> keyboard;
+};
+
+// The only system devices there are the test's ports, so no dialog is asked.
+TEST_F(RillandoThroughJack, AKeyStruckOnTheSynthesizerSweepsAndQuitEndsEveryNote) {
     testsupport::TempDir dir;
     e2e::PtyProgram program(RILLANDO_BINARY,
                             {{"KOVEX_MIDI_API", "jack"},
@@ -48,18 +59,61 @@ TEST(RillandoThroughJack, AKeyStruckOnTheSynthesizerSweepsAndQuitEndsEveryNote) 
     ASSERT_TRUE(program.waitForText("\n\u255a")) << program.screen();
     // From key 30 the sweep runs for seconds, so it still sounds when the program is quit.
     const Bytes noteOn = {0x90, 30, 100};
-    keyboard.sendMessage(&noteOn);
+    keyboard->sendMessage(&noteOn);
     ASSERT_TRUE(program.waitForText("UP:")) << program.screen();
-    const Bytes first = nextMessage(synth, 20000);
+    const Bytes first = nextMessage(*synth, 20000);
     ASSERT_EQ(first, (Bytes{0x90, 30, 100}));
     program.type("Q");
     EXPECT_EQ(program.waitForExit(), 0) << program.screen();
     // What still sounded was ended on the way out.
     std::vector<e2e::MidiMessage> received{{first[0], first[1], first[2]}};
-    for (Bytes message; (message = nextMessage(synth, 1000)).size() == 3;) {
+    for (Bytes message; (message = nextMessage(*synth, 1000)).size() == 3;) {
         received.push_back({message[0], message[1], message[2]});
     }
     EXPECT_TRUE(e2e::soundingNotes(received).empty());
+}
+
+// The list numbers stream devices first, then the JACK server's ports, as the dialogs do; a
+// device that a running program holds, which its dialogs leave out, is still listed.
+TEST_F(RillandoThroughJack, ListsStreamAndJackDevicesAsTheDialogsNumberThemEvenThoseInUse) {
+    testsupport::TempDir dir;
+    testsupport::writeText(dir.file("pad"), "");
+    const testsupport::Environment environment{{"KOVEX_MIDI_API", "jack"},
+                                               {"JACK_DEFAULT_SERVER", serverName},
+                                               {"KOVEX_MIDI_IN", "Pad=" + dir.file("pad")},
+                                               {"KOVEX_MIDI_OUT", "File=" + dir.file("file-out")}};
+    const auto list = [&] {
+        return testsupport::runProgram(RILLANDO_BINARY, {"--list-devices"}, environment,
+                                       dir.path());
+    };
+    const testsupport::ProgramRun before = list();
+    ASSERT_EQ(before.status, 0) << before.err;
+    const std::string expected =
+        "MIDI input devices:\n"
+        "  0 = Pad (stream " +
+        dir.file("pad") +
+        ")\n"
+        "  1 = player:keyboard (JACK)\n"
+        "MIDI output devices:\n"
+        "  0 = File (stream " +
+        dir.file("file-out") +
+        ")\n"
+        "  1 = tester:synth (JACK)\n"
+        "  -1 = the default output, device 0\n";
+    EXPECT_EQ(before.out, expected);
+
+    e2e::PtyProgram program(RILLANDO_BINARY, environment, dir.path());
+    // (A JACK client that fails to open under a heavy load has RtMidi say so mid-line.)
+    ASSERT_TRUE(program.waitForText("\t0 = File\n\t1 = ")) << program.screen();
+    ASSERT_TRUE(program.waitForText("tester:synth\n")) << program.screen();
+    program.type("1\n");
+    ASSERT_TRUE(program.waitForText("\t0 = Pad\n\t1 = ")) << program.screen();
+    ASSERT_TRUE(program.waitForText("player:keyboard\n")) << program.screen();
+    program.type("1\n");
+    ASSERT_TRUE(program.waitForText("\n\u255a")) << program.screen();
+    EXPECT_EQ(list().out, expected);
+    program.type("Q");
+    EXPECT_EQ(program.waitForExit(), 0) << program.screen();
 }
 
 }  // namespace

@@ -216,3 +216,42 @@ TEST_F(MidiOutputTest, CloseResetsAndEachOpenEndsOnlyItsOwnNotes) {
 }
 
 }  // namespace
+
+namespace {
+
+struct NameCase {
+    const char* name;
+    const char* text;
+    int number;
+    int fits;
+};
+
+std::ostream& operator<<(std::ostream& os, const NameCase& c) {
+    return os << c.name;
+}
+
+class DeviceNameTest : public ::testing::TestWithParam<NameCase> {};
+
+// A device is found by its whole name, which wins over names that only hold it, or by a part
+// of its name that no other device's name holds.
+TEST_P(DeviceNameTest, FindsTheOneDeviceANameFits) {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv api("KOVEX_MIDI_API", "none");
+    testsupport::ScopedEnv out(
+        "KOVEX_MIDI_OUT",
+        testsupport::streamDevices(
+            {{"Synth", dir.file("a")}, {"Synth 2", dir.file("b")}, {"Other out", dir.file("c")}}));
+    int fits = -1;
+    EXPECT_EQ(platform::midiOutFindNamed(GetParam().text, &fits), GetParam().number);
+    EXPECT_EQ(fits, GetParam().fits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DeviceNameTest,
+                         ::testing::Values(NameCase{"WholeNameOverAnotherHoldingIt", "Synth", 0, 1},
+                                           NameCase{"WholeName", "Synth 2", 1, 1},
+                                           NameCase{"UniquePart", "her", 2, 1},
+                                           NameCase{"PartOfTwo", "ynth", -1, 2},
+                                           NameCase{"NoDevice", "Keys", -1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

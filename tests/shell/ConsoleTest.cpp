@@ -90,6 +90,24 @@ TEST_F(PipeConsole, NumberReadsTakeOneWordEach) {
     }
 }
 
+// A leading-number read takes what a formatted integer read takes and drops the rest of the word;
+// the next word is left for the next read.
+TEST_F(PipeConsole, LeadingNumberReadsTakeTheNumberAWordStartsWith) {
+    struct Read {
+        Result result;
+        int value;
+    };
+    type("3x 7\n-12; +5\nx3 -\nz");
+    const Read reads[] = {{Result::Ok, 3}, {Result::Ok, 7},         {Result::Ok, -12},
+                          {Result::Ok, 5}, {Result::NotANumber, 0}, {Result::NotANumber, 0}};
+    for (const Read& read : reads) {
+        int value = 0;
+        EXPECT_EQ(console->readLeadingInt(value), read.result) << read.value;
+        EXPECT_EQ(value, read.value);
+    }
+    EXPECT_EQ(console->readKey(), 'z');
+}
+
 TEST_F(PipeConsole, AnswersOnOneLineServeSuccessiveReadsAndTheLineEndIsNoKey) {
     type("2 0\nz");
     int first = -1;

@@ -46,4 +46,32 @@ bool JackServer::ready() const {
            });
 }
 
+bool JackServer::hasPort(const std::string& port) const {
+    return waitForPort(port, [](const jack_port_t*) { return true; });
+}
+
+bool JackServer::hasConnection(const std::string& port) const {
+    return waitForPort(port,
+                       [](const jack_port_t* found) { return jack_port_connected(found) > 0; });
+}
+
+bool JackServer::waitForPort(const std::string& port, bool (*test)(const jack_port_t*)) const {
+    jack_set_error_function(silentJack);
+    // Opened again until it opens: a server started beside ours can turn a client away.
+    jack_client_t* client = nullptr;
+    const auto holds = [&] {
+        if (client == nullptr) {
+            client = jack_client_open("probe", JackNoStartServer, nullptr);
+        }
+        const jack_port_t* found =
+            client == nullptr ? nullptr : jack_port_by_name(client, port.c_str());
+        return found != nullptr && test(found);
+    };
+    const bool found = pid > 0 && waitFor(holds);
+    if (client != nullptr) {
+        jack_client_close(client);
+    }
+    return found;
+}
+
 }  // namespace testsupport

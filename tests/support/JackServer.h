@@ -1,5 +1,6 @@
 #pragma once
 
+#include <jack/jack.h>
 #include <sys/types.h>
 
 #include <string>
@@ -19,8 +20,15 @@ class JackServer {
 
     // Waits until a client can connect (JACK_DEFAULT_SERVER must name the server).
     bool ready() const;
+    // Waits until a client of the server has the port, "client:port", and until the port is
+    // connected to another.
+    bool hasPort(const std::string& port) const;
+    bool hasConnection(const std::string& port) const;
 
   private:
+    // Waits until the port exists and the test holds of it.
+    bool waitForPort(const std::string& port, bool (*test)(const jack_port_t*)) const;
+
     pid_t pid = -1;
 };
 

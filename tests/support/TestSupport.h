@@ -12,7 +12,7 @@ namespace testsupport {
 
 // A fresh folder under the system's temporary directory, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -24,19 +24,19 @@ public:
     // pipes live apart from files, \\.\pipe\ and a name that holds the folder's.
     std::string pipePath(const std::string& name) const;
 
-private:
+  private:
     std::string root;
 };
 
 // Sets an environment variable for the life of the object, then restores what was there.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const std::string& value);
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     std::string name;
     std::optional<std::string> previous;
 };
@@ -60,5 +60,22 @@ std::vector<std::uint8_t> midiFileBytes(int format, int division,
                                         const std::vector<std::vector<std::uint8_t>>& tracks);
 // Polls the condition until it holds or the time runs out; the last answer of the condition.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
+
+// The argv (or envp) of an exec: the words' characters, then a null pointer.
+std::vector<char*> execArray(std::vector<std::string>& words);
+
+// What a program run to its end printed, and how it ended: its exit status, or -1 when it had
+// to be killed because it was still running after the time.
+struct ProgramRun {
+    std::string out;
+    std::string err;
+    int status;
+};
+using Environment = std::vector<std::pair<std::string, std::string>>;
+// Runs the binary with the arguments in the folder, standard input empty, the variables added
+// to the test's own environment.
+ProgramRun runProgram(const std::string& binary, const std::vector<std::string>& arguments,
+                      const Environment& environment, const std::string& folder,
+                      int timeoutMs = 20000);
 
 }  // namespace testsupport

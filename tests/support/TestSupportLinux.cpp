@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -69,6 +71,53 @@ void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
         written += static_cast<std::size_t>(n);
     }
     ::close(fd);
+}
+
+std::vector<char*> execArray(std::vector<std::string>& words) {
+    std::vector<char*> pointers;
+    for (std::string& word : words) {
+        pointers.push_back(word.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+ProgramRun runProgram(const std::string& binary, const std::vector<std::string>& arguments,
+                      const Environment& environment, const std::string& folder, int timeoutMs) {
+    const TempDir streams;
+    const std::string outPath = streams.file("out");
+    const std::string errPath = streams.file("err");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT, 0600);
+        if (in < 0 || out < 0 || err < 0 || ::chdir(folder.c_str()) != 0) {
+            ::_exit(127);
+        }
+        ::dup2(in, STDIN_FILENO);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        for (const auto& [name, value] : environment) {
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
+        std::vector<std::string> words{binary};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        ::execv(binary.c_str(), execArray(words).data());
+        ::_exit(127);
+    }
+    int status = 0;
+    const bool ended =
+        waitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, timeoutMs);
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    const auto text = [](const std::string& path) {
+        const std::vector<std::uint8_t> bytes = readFileBytes(path);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    return {text(outPath), text(errPath), ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
 }  // namespace testsupport

@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 
 #include "toolkit/platform/ConsoleInput.h"
 #include "toolkit/platform/MillisecondCounter.h"
+#include "toolkit/platform/RealTimePriority.h"
 
 namespace platform {
 
@@ -20,11 +22,12 @@ bool isSpace(unsigned char byte) {
     return std::isspace(byte) != 0;
 }
 
-bool parseInt(const std::string& word, int& value) {
+// The number the word starts with (a sign, digits); with whole, the word must be that number.
+bool parseInt(const std::string& word, int& value, bool whole) {
     errno = 0;
     char* end = nullptr;
     const long number = std::strtol(word.c_str(), &end, 10);
-    if (end == word.c_str() || *end != '\0' || errno == ERANGE || number < INT_MIN ||
+    if (end == word.c_str() || (whole && *end != '\0') || errno == ERANGE || number < INT_MIN ||
         number > INT_MAX) {
         return false;
     }
@@ -137,12 +140,20 @@ int Console::readKey() {
 }
 
 Console::ReadResult Console::readInt(int& value) {
+    return readNumberWord(value, true);
+}
+
+Console::ReadResult Console::readLeadingInt(int& value) {
+    return readNumberWord(value, false);
+}
+
+Console::ReadResult Console::readNumberWord(int& value, bool whole) {
     std::string word;
     const ReadResult result = readWord(word);
     if (result != ReadResult::Ok) {
         return result;
     }
-    return parseInt(word, value) ? ReadResult::Ok : ReadResult::NotANumber;
+    return parseInt(word, value, whole) ? ReadResult::Ok : ReadResult::NotANumber;
 }
 
 Console::ReadResult Console::readWord(std::string& word) {
@@ -157,6 +168,9 @@ Console::ReadResult Console::readWord(std::string& word) {
 }
 
 void Console::waitForInput(std::int64_t deadline) {
+    // The thread that runs the main loop is the one that waits here.
+    static std::once_flag raised;
+    std::call_once(raised, preferRealTime);
     if (state->pending.empty()) {
         state->input.waitWithWakeup(deadline, state->ended);
     }

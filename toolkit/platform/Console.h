@@ -37,6 +37,9 @@ class Console {
     int readKey();
     // Skips white space and reads one word; a word that is not a number is consumed.
     ReadResult readInt(int& value);
+    // Skips white space and reads one word, taking the number it starts with as a formatted
+    // integer read does ("3x" is 3); the rest of the word is dropped with it.
+    ReadResult readLeadingInt(int& value);
     // Skips white space and reads one word, whole, whatever its length. The line end that
     // closes the word is taken with it, so the Enter of an answer never arrives as a key.
     ReadResult readWord(std::string& word);
@@ -53,6 +56,8 @@ class Console {
     void waitForInput(std::int64_t deadline);
 
   private:
+    ReadResult readNumberWord(int& value, bool whole);
+
     // The input buffer and the terminal modes, defined in Console.cpp.
     struct State;
     std::unique_ptr<State> state;

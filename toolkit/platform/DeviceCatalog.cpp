@@ -58,6 +58,28 @@ std::string DeviceCatalog::name(int number) const {
     return device != nullptr ? device->name : "";
 }
 
+std::string DeviceCatalog::kind(int number) const {
+    const Device* device = find(number);
+    if (device == nullptr) {
+        return "";
+    }
+    return device->path.empty() ? system.serviceName() : "stream " + device->path;
+}
+
+DeviceCatalog::NameMatch DeviceCatalog::findNamed(const std::string& text) const {
+    NameMatch exact;
+    NameMatch partial;
+    for (int number = 0; number < count(); ++number) {
+        const std::string& name = devices[number].name;
+        NameMatch& match = name == text ? exact : partial;
+        if (name == text || name.find(text) != std::string::npos) {
+            match.number = match.fits == 0 ? number : -1;
+            ++match.fits;
+        }
+    }
+    return exact.fits > 0 ? exact : partial;
+}
+
 std::unique_ptr<MidiInputSource> DeviceCatalog::openInput(const Device& device) const {
     if (device.path.empty()) {
         return system.openInput(device.name);

@@ -30,6 +30,16 @@ class DeviceCatalog {
     const Device* find(int number) const;
     // Empty when the number names no device.
     std::string name(int number) const;
+    // "stream PATH", or the system's service for one of its ports; empty for no device.
+    std::string kind(int number) const;
+
+    // The devices a name fits: the one of that name, else every one whose name holds it, so
+    // that a configuration survives devices plugged in in another order.
+    struct NameMatch {
+        int number = -1;  // the device's number when exactly one fits, else -1
+        int fits = 0;
+    };
+    NameMatch findNamed(const std::string& text) const;
 
     std::unique_ptr<MidiInputSource> openInput(const Device& device) const;
     std::unique_ptr<MidiOutputSink> openOutput(const Device& device) const;

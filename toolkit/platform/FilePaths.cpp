@@ -16,10 +16,11 @@ bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::string forwardSlashes(std::string path) {
+// The program's backslashes as this system's separator (on Windows they stay as they are).
+std::string nativeSeparators(std::string path) {
     for (char& c : path) {
         if (c == '\\') {
-            c = '/';
+            c = fs::path::preferred_separator;
         }
     }
     return path;
@@ -87,17 +88,17 @@ bool replaceFileContents(const std::string& path, const std::string& contents) {
 
 std::string dataDirectory() {
     const char* configured = std::getenv("KOVEX_DATA_DIR");
-    return configured != nullptr && *configured != '\0' ? configured : KOVEX_DEFAULT_DATA_DIR;
+    return configured != nullptr && *configured != '\0' ? configured : installedDataDirectory();
 }
 
 std::string hostPath(const std::string& programPath) {
     for (const char* dataPrefix : {"c:\\kovex\\data\\", "\\kovex\\data\\"}) {
         if (startsWith(programPath, dataPrefix)) {
-            return dataDirectory() + "/" +
-                   forwardSlashes(programPath.substr(std::string(dataPrefix).size()));
+            return dataDirectory() + static_cast<char>(fs::path::preferred_separator) +
+                   nativeSeparators(programPath.substr(std::string(dataPrefix).size()));
         }
     }
-    return forwardSlashes(programPath);
+    return nativeSeparators(programPath);
 }
 
 }  // namespace platform

@@ -73,6 +73,14 @@ bool wellFormed(std::uint32_t message, int dataBytes) {
     return dataBytes >= 0;
 }
 
+int numberNamed(const DeviceCatalog& catalog, const std::string& text, int* fits) {
+    const DeviceCatalog::NameMatch match = catalog.findNamed(text);
+    if (fits != nullptr) {
+        *fits = match.fits;
+    }
+    return match.number;
+}
+
 }  // namespace
 
 int midiOutGetNumDevs() {
@@ -81,6 +89,14 @@ int midiOutGetNumDevs() {
 
 std::string midiOutGetName(int device) {
     return DeviceCatalog::outputs().name(device);
+}
+
+std::string midiOutGetKind(int device) {
+    return DeviceCatalog::outputs().kind(device);
+}
+
+int midiOutFindNamed(const std::string& text, int* fits) {
+    return numberNamed(DeviceCatalog::outputs(), text, fits);
 }
 
 int midiOutOpen(MidiOutHandle* handle, int device) {
@@ -142,6 +158,14 @@ int midiInGetNumDevs() {
 
 std::string midiInGetName(int device) {
     return DeviceCatalog::inputs().name(device);
+}
+
+std::string midiInGetKind(int device) {
+    return DeviceCatalog::inputs().kind(device);
+}
+
+int midiInFindNamed(const std::string& text, int* fits) {
+    return numberNamed(DeviceCatalog::inputs(), text, fits);
 }
 
 int midiInOpen(MidiInHandle* handle, int device, MidiInCallback callback, void* instance) {

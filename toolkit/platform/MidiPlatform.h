@@ -23,6 +23,12 @@ constexpr int kBadDeviceId = 2;  // the result for a number that names no device
 int midiOutGetNumDevs();
 // The device's name; empty when the number names no device.
 std::string midiOutGetName(int device);
+// How the device is reached: "stream PATH" for one of KOVEX_MIDI_OUT, "ALSA" or "JACK" for a
+// port of the system's service; empty when the number names no device.
+std::string midiOutGetKind(int device);
+// The device whose name is the text, else the only one whose name holds it; -1 when no device
+// or more than one fits, and fits (when given) tells how many did.
+int midiOutFindNamed(const std::string& text, int* fits);
 int midiOutOpen(MidiOutHandle* handle, int device);
 // A message whose status starts none (below 0x80, 0xF0, 0xF7), or a data byte of 0x80 or more,
 // is refused: nothing is written.
@@ -34,6 +40,8 @@ int midiOutClose(MidiOutHandle handle);
 
 int midiInGetNumDevs();
 std::string midiInGetName(int device);
+std::string midiInGetKind(int device);
+int midiInFindNamed(const std::string& text, int* fits);
 // A null callback opens the device only to test that it is free.
 int midiInOpen(MidiInHandle* handle, int device, MidiInCallback callback, void* instance);
 int midiInStart(MidiInHandle handle);

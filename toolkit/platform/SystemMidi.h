@@ -22,6 +22,9 @@ class SystemMidi {
 
     static SystemMidi fromEnvironment();
 
+    // "ALSA" or "JACK"; empty for none.
+    std::string serviceName() const;
+
     // The ports of the other programs, in the service's order; our own ports are left out.
     std::vector<std::string> inputNames() const;
     std::vector<std::string> outputNames() const;

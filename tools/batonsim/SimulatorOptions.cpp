@@ -1,13 +1,13 @@
 #include "tools/batonsim/SimulatorOptions.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
-#include <iterator>
 #include <utility>
 #include <vector>
+
+#include "shell/CommandLine.h"
+#include "tools/batonsim/CommandInterpreter.h"
 
 namespace {
 
@@ -35,10 +35,13 @@ const char* const kUsage =
     "  --keys                  this terminal's keys play the baton, without Enter: space\n"
     "                          strikes stick 1, Return stick 2, n next score, s silence,\n"
     "                          : starts a command line, q quits\n"
-    "  --help                  this text and the commands\n"
+    "  -h, --help              this text and the commands\n"
+    "  -V, --version           the name and version\n"
     "With --from, a note-on strikes stick 1 with its velocity as the trigger value, the\n"
     "sustain pedal (controller 64) going down moves on to the next score, and the dials\n"
     "follow their controllers, so a score's controller slots follow a wheel or faders.\n"
+    "The inputs that --from counts come from KOVEX_MIDI_IN, then the system's service\n"
+    "(KOVEX_MIDI_API, JACK_DEFAULT_SERVER), as 'conductor --list-devices' lists them.\n"
     "\n"
     "Conducting with a MIDI keyboard or drum pad: in one terminal\n"
     "  mkfifo /tmp/to-baton /tmp/from-baton\n"
@@ -62,11 +65,10 @@ const NumberOption kNumberOptions[] = {
     {"--report-ms", 1, 60000, &SimulatorOptions::reportMs},
 };
 
-bool parseNumber(const NumberOption& option, const char* text, int& value) {
+bool parseNumber(const NumberOption& option, const std::string& text, int& value) {
     char* end = nullptr;
-    const long number = text != nullptr ? std::strtol(text, &end, 10) : 0;
-    if (text == nullptr || *text == '\0' || *end != '\0' || number < option.low ||
-        number > option.high) {
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || number < option.low || number > option.high) {
         std::cerr << "batonsim: " << option.name << " needs a number from " << option.low << " to "
                   << option.high << std::endl;
         return false;
@@ -87,21 +89,6 @@ const TextOption kTextOptions[] = {
 
 const char* const kControlOptions[] = {"--stick2-keys", "--silence-key", "--dial", "--stick-cc"};
 
-template <class Option, std::size_t N>
-const Option* findOption(const Option (&options)[N], const std::string& name) {
-    for (const Option& option : options) {
-        if (name == option.name) {
-            return &option;
-        }
-    }
-    return nullptr;
-}
-
-bool isControlOption(const std::string& name) {
-    return std::find(std::begin(kControlOptions), std::end(kControlOptions), name) !=
-           std::end(kControlOptions);
-}
-
 // The controller rule an option stands for; in "--dial 2=74" and "--stick-cc x1=16" the
 // word before "=" is the target and the number after it the controller.
 std::string controlRule(const std::string& name, const std::string& value) {
@@ -119,47 +106,47 @@ std::string controlRule(const std::string& name, const std::string& value) {
 
 // The command line as read, before it is checked as a whole.
 struct Gathered {
-    std::vector<std::string> paths;
     std::vector<std::pair<std::string, std::string>> controlRules;  // the option as given, its rule
     std::array<bool, 4> dialsChosen{};
 };
 
-// Takes the argument at i, and its value if it has one. False, having said why, when it
-// cannot be used.
-bool takeArgument(SimulatorOptions& options, int argc, char** argv, int& i, Gathered& gathered) {
-    const std::string argument = argv[i];
-    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    const NumberOption* number = findOption(kNumberOptions, argument);
-    const TextOption* text = findOption(kTextOptions, argument);
-    if (text != nullptr || isControlOption(argument)) {
-        if (value == nullptr || *value == '\0') {
-            std::cerr << "batonsim: " << argument << " needs a value; try --help" << std::endl;
-            return false;
-        }
-        ++i;
+// False, having said so, for an empty value.
+bool given(const std::string& option, const std::string& value) {
+    if (value.empty()) {
+        std::cerr << "batonsim: " << option << " needs a value; try --help" << std::endl;
     }
-    if (argument == "--help") {
-        options.help = true;
-    } else if (argument == "--keys") {
-        options.keys = true;
-    } else if (number != nullptr) {
-        return parseNumber(*number, i + 1 < argc ? argv[++i] : nullptr, options.*(number->field));
-    } else if (text != nullptr) {
-        options.*(text->field) = value;
-    } else if (isControlOption(argument)) {
-        gathered.controlRules.emplace_back(argument + " " + value, controlRule(argument, value));
-        // A dial out of range is refused with the rest of the rule.
-        const int dial = argument == "--dial" ? std::atoi(value) : 0;
-        if (dial >= 1 && dial <= 4) {
-            gathered.dialsChosen[dial - 1] = true;
-        }
-    } else if (argument.rfind("--", 0) == 0) {
-        std::cerr << "batonsim: unknown option " << argument << "; try --help" << std::endl;
-        return false;
-    } else {
-        gathered.paths.push_back(argument);
+    return !value.empty();
+}
+
+// Every option of the simulator, read through the command line every program shares.
+void addOptions(CommandLine& line, SimulatorOptions& options, Gathered& gathered) {
+    for (const NumberOption& number : kNumberOptions) {
+        line.value(number.name, "N", "", [&options, &number](const std::string& value) {
+            return parseNumber(number, value, options.*(number.field));
+        });
     }
-    return true;
+    for (const TextOption& text : kTextOptions) {
+        line.value(text.name, "VALUE", "", [&options, &text](const std::string& value) {
+            options.*(text.field) = value;
+            return given(text.name, value);
+        });
+    }
+    for (const char* control : kControlOptions) {
+        const std::string name = control;
+        line.value(name, "VALUE", "", [&gathered, name](const std::string& value) {
+            if (!given(name, value)) {
+                return false;
+            }
+            gathered.controlRules.emplace_back(name + " " + value, controlRule(name, value));
+            // A dial out of range is refused with the rest of the rule.
+            const int dial = name == "--dial" ? std::atoi(value.c_str()) : 0;
+            if (dial >= 1 && dial <= 4) {
+                gathered.dialsChosen[dial - 1] = true;
+            }
+            return true;
+        });
+    }
+    line.flag("--keys", "", [&options] { options.keys = true; });
 }
 
 bool buildControls(SimulatorOptions& options, const Gathered& gathered) {
@@ -195,21 +182,18 @@ std::string SimulatorOptions::usage() {
     return text + ControllerMap::kRuleHelp;
 }
 
-bool SimulatorOptions::parse(int argc, char** argv) {
+std::optional<int> SimulatorOptions::parse(int argc, char** argv) {
     Gathered gathered;
-    for (int i = 1; i < argc && !help; ++i) {
-        if (!takeArgument(*this, argc, argv, i, gathered)) {
-            return false;
-        }
+    CommandLine line("batonsim", usage() + "\n" + CommandInterpreter::kCommandHelp);
+    addOptions(line, *this, gathered);
+    if (const std::optional<int> status = line.parse(argc, argv)) {
+        return status;
     }
-    if (help) {
-        return true;
-    }
-    if (gathered.paths.size() != 2) {
+    if (line.operands().size() != 2) {
         std::cerr << "batonsim: give one INPUT and one OUTPUT path; try --help" << std::endl;
-        return false;
+        return 2;
     }
-    inputPath = gathered.paths[0];
-    outputPath = gathered.paths[1];
-    return buildControls(*this, gathered);
+    inputPath = line.operands()[0];
+    outputPath = line.operands()[1];
+    return buildControls(*this, gathered) ? std::nullopt : std::optional<int>(2);
 }

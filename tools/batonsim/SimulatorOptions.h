@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "tools/batonsim/ControllerMap.h"
@@ -15,11 +16,11 @@ struct SimulatorOptions {
     std::string mapPath;     // more rules for it; empty: none
     ControllerMap controls;  // the rules of the options, and the defaults before them
     bool keys = false;       // the computer keyboard plays the baton
-    bool help = false;
 
     // The options, the defaults of the controller's rules and how to conduct with one.
     static std::string usage();
 
-    // False, with a message on the error stream, when the command line cannot be used.
-    bool parse(int argc, char** argv);
+    // Empty when the simulator runs; otherwise the status to exit with at once: 0 after the
+    // help or version text, 2 after an error line about the command line.
+    std::optional<int> parse(int argc, char** argv);
 };

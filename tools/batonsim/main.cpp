@@ -85,22 +85,11 @@ const platform::DeviceCatalog::Device* findInput(const platform::DeviceCatalog& 
             return found;
         }
     }
-    const platform::DeviceCatalog::Device* holding = nullptr;
-    int holders = 0;
-    for (int number = 0; number < inputs.count(); ++number) {
-        const auto* input = inputs.find(number);
-        if (input->name == device) {
-            return input;
-        }
-        if (input->name.find(device) != std::string::npos) {
-            holding = input;
-            ++holders;
-        }
+    const platform::DeviceCatalog::NameMatch named = inputs.findNamed(device);
+    if (named.fits == 1) {
+        return inputs.find(named.number);
     }
-    if (holders == 1) {
-        return holding;
-    }
-    std::cerr << "batonsim: " << (holders > 1 ? "more than one" : "no") << " MIDI input named \""
+    std::cerr << "batonsim: " << (named.fits > 1 ? "more than one" : "no") << " MIDI input named \""
               << device << "\"; the inputs are:";
     for (int number = 0; number < inputs.count(); ++number) {
         std::cerr << (number > 0 ? ", " : " ") << number << " \"" << inputs.name(number) << '"';
@@ -202,12 +191,8 @@ int run(SimulatorOptions& options) {
 
 int main(int argc, char** argv) {
     SimulatorOptions options;
-    if (!options.parse(argc, argv)) {
-        return 2;
-    }
-    if (options.help) {
-        std::cout << SimulatorOptions::usage() << "\n" << CommandInterpreter::kCommandHelp;
-        return 0;
+    if (const std::optional<int> status = options.parse(argc, argv)) {
+        return *status;
     }
     return run(options);
 }

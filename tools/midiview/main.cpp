@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "MessageText.h"
+#include "shell/CommandLine.h"
 #include "toolkit/platform/MidiByteParser.h"
 
 namespace {
@@ -21,23 +22,34 @@ void show(const platform::ShortMessage& message, double seconds) {
     std::fflush(stdout);
 }
 
+const CommandLine::About kAbout{
+    "[OPTION]... PATH",
+    "Shows the MIDI messages written to PATH (a FIFO or a raw MIDI device) as they arrive, one\n"
+    "a line: the seconds since the start and the message in words. It runs until interrupted.",
+    {{"Files", "  It reads PATH only.\n"}}};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || std::strcmp(argv[1], "--help") == 0) {
+    CommandLine line("midiview", kAbout);
+    if (const std::optional<int> status = line.parse(argc, argv)) {
+        return *status;
+    }
+    if (line.operands().size() != 1) {
         std::fprintf(stderr,
                      "Usage: %s PATH\n  Shows the MIDI messages written to PATH "
                      "(a FIFO or a raw MIDI device).\n",
                      argv[0]);
-        return argc == 2 ? 0 : 1;
-    }
-    // Read and write, so that a writer closing and opening again is not an end.
-    const int fd = ::open(argv[1], O_RDWR);
-    if (fd < 0) {
-        std::fprintf(stderr, "midiview: cannot open %s: %s\n", argv[1], std::strerror(errno));
         return 1;
     }
-    std::printf("Watching %s\n", argv[1]);
+    const char* path = line.operands()[0].c_str();
+    // Read and write, so that a writer closing and opening again is not an end.
+    const int fd = ::open(path, O_RDWR);
+    if (fd < 0) {
+        std::fprintf(stderr, "midiview: cannot open %s: %s\n", path, std::strerror(errno));
+        return 1;
+    }
+    std::printf("Watching %s\n", path);
     std::fflush(stdout);
     platform::MidiByteParser parser;
     const auto start = std::chrono::steady_clock::now();

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "shell/CommandLine.h"
 #include "toolkit/MidiFile.h"
 #include "tools/scorec/MidiToScore.h"
 #include "tools/scorec/ScoreCompiler.h"
@@ -20,6 +22,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 const char* const kUsage = "usage: scorec [--beat QUARTERS] [--tick-ms N] INPUT OUTPUT\n";
+const char* const kOptions =
+    "  -h, --help     this text\n"
+    "  -V, --version  the name and version\n";
 
 const char* const kHelp = R"(
 INPUT is a score text, a score file (.p) or a Standard MIDI File (known by its MThd header,
@@ -127,35 +132,53 @@ struct Arguments {
     std::vector<std::string> paths;
 };
 
-// The error, or empty when the arguments are fine.
-std::string parseArguments(int argc, char** argv, Arguments& arguments) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word != "--beat" && word != "--tick-ms") {
-            arguments.paths.push_back(word);
-            continue;
-        }
-        if (i + 1 == argc) {
-            return word + " needs a value";
-        }
-        char* end = nullptr;
-        const std::string value = argv[++i];
-        arguments.converting = true;
-        if (word == "--beat") {
-            arguments.options.beatQuarters = std::strtod(value.c_str(), &end);
-            if (*end != '\0' || !(arguments.options.beatQuarters > 0) ||
-                arguments.options.beatQuarters > 64) {
-                return "--beat takes a length in quarter notes, such as 2 or 1.5, not " + value;
-            }
-        } else {
-            const long ms = std::strtol(value.c_str(), &end, 10);
-            if (*end != '\0' || ms < 1 || ms > MidiToScore::kMaxTickMs) {
-                return "--tick-ms takes whole milliseconds from 1 to 4095, not " + value;
-            }
-            arguments.options.tickMs = static_cast<int>(ms);
-        }
+// The error, or empty when the value is fine.
+std::string setBeat(const std::string& value, Arguments& arguments) {
+    char* end = nullptr;
+    arguments.options.beatQuarters = std::strtod(value.c_str(), &end);
+    if (*end != '\0' || !(arguments.options.beatQuarters > 0) ||
+        arguments.options.beatQuarters > 64) {
+        return "--beat takes a length in quarter notes, such as 2 or 1.5, not " + value;
     }
-    return arguments.paths.size() == 2 ? "" : "give an INPUT and an OUTPUT";
+    return "";
+}
+
+std::string setTickMs(const std::string& value, Arguments& arguments) {
+    char* end = nullptr;
+    const long ms = std::strtol(value.c_str(), &end, 10);
+    if (*end != '\0' || ms < 1 || ms > MidiToScore::kMaxTickMs) {
+        return "--tick-ms takes whole milliseconds from 1 to 4095, not " + value;
+    }
+    arguments.options.tickMs = static_cast<int>(ms);
+    return "";
+}
+
+// Empty when the conversion goes on; otherwise the status to exit with at once.
+std::optional<int> parseArguments(int argc, char** argv, Arguments& arguments) {
+    std::string wrong;
+    const auto take = [&](std::string (*set)(const std::string&, Arguments&)) {
+        return [&wrong, &arguments, set](const std::string& value) {
+            arguments.converting = true;
+            const std::string error = set(value, arguments);
+            wrong = wrong.empty() ? error : wrong;
+            return true;
+        };
+    };
+    CommandLine line("scorec", std::string(kUsage) + kOptions + kHelp);
+    line.value("--beat", "QUARTERS", "", take(setBeat));
+    line.value("--tick-ms", "N", "", take(setTickMs));
+    if (const std::optional<int> status = line.parse(argc, argv)) {
+        return status;
+    }
+    if (wrong.empty() && line.operands().size() != 2) {
+        wrong = "give an INPUT and an OUTPUT";
+    }
+    if (!wrong.empty()) {
+        std::fprintf(stderr, "scorec: %s\n%s(scorec --help tells more)\n", wrong.c_str(), kUsage);
+        return 1;
+    }
+    arguments.paths = line.operands();
+    return std::nullopt;
 }
 
 int fromMidi(const Bytes& input, const Arguments& arguments) {
@@ -206,15 +229,9 @@ int fromScore(const Bytes& input, const Arguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string(argv[1]) == "--help") {
-        std::printf("%s%s", kUsage, kHelp);
-        return 0;
-    }
     Arguments arguments;
-    const std::string wrong = parseArguments(argc, argv, arguments);
-    if (!wrong.empty()) {
-        std::fprintf(stderr, "scorec: %s\n%s(scorec --help tells more)\n", wrong.c_str(), kUsage);
-        return 1;
+    if (const std::optional<int> status = parseArguments(argc, argv, arguments)) {
+        return *status;
     }
     Bytes input;
     if (!readInput(arguments.paths[0], input)) {

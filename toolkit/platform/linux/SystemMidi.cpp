@@ -126,6 +126,18 @@ SystemMidi SystemMidi::fromEnvironment() {
     return SystemMidi(requestedService());
 }
 
+std::string SystemMidi::serviceName() const {
+    switch (service) {
+        case Service::Alsa:
+            return "ALSA";
+        case Service::Jack:
+            return "JACK";
+        case Service::None:
+            break;
+    }
+    return "";
+}
+
 std::vector<std::string> SystemMidi::inputNames() const {
     return portNames<RtMidiIn>(service);
 }

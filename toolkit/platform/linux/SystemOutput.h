@@ -12,6 +12,7 @@ namespace platform {
 class SystemOutput : public MidiOutputSink {
   public:
     explicit SystemOutput(std::unique_ptr<RtMidiOut> port);
+    ~SystemOutput() override;
 
     bool write(const std::uint8_t* bytes, std::size_t count) override;
 

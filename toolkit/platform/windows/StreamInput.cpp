@@ -5,6 +5,7 @@
 #include "toolkit/platform/LoopWakeup.h"
 #include "toolkit/platform/MidiByteParser.h"
 #include "toolkit/platform/MillisecondCounter.h"
+#include "toolkit/platform/RealTimePriority.h"
 
 namespace platform {
 namespace {
@@ -117,6 +118,7 @@ void StreamInput::skipPending() {
 }
 
 void StreamInput::run(MidiInCallback callback, void* instance, std::int64_t startTime) {
+    preferRealTime();
     MidiByteParser parser;
     std::uint8_t buffer[256];
     while (!stopping) {

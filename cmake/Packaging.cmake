@@ -1,0 +1,17 @@
+# The Debian package: `cpack -G DEB` in the build folder (scripts/package does it all).
+# Its dependencies come from the libraries the programs link (dpkg-shlibdeps), so RtMidi,
+# JACK and ALSA are named with the versions this machine built against.
+set(CPACK_PACKAGE_NAME kovex)
+set(CPACK_PACKAGE_VENDOR "Kovex")
+set(CPACK_PACKAGE_CONTACT "Kovex maintainers <maintainers@kovex.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "real-time MIDI programs for live computer music")
+set(CPACK_PACKAGE_DESCRIPTION
+    "conductor plays prepared scores whose tempo follows a Radio Baton; rillando answers every\
+ key struck on a synthesizer with a sweep of notes; batonsim simulates the baton; scorec writes\
+ scores; midiview shows MIDI messages; recurrence prints a nonlinear recurrence.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A program's command line in the GNU manner: -h/--help, -V/--version and the program's own
+// options, each added in one line; every other argument is an operand, kept in order.
+//
+//   CommandLine line("conductor", about);
+//   line.flag("--list-devices", "list the MIDI devices and their numbers", [&] { list = true; });
+//   if (const std::optional<int> status = line.parse(argc, argv)) return *status;
+class CommandLine {
+  public:
+    // What --help says besides the options: the synopsis after the program's name, what the
+    // program does, then titled sections (the environment, the files, ...).
+    struct About {
+        std::string synopsis;
+        std::string description;
+        std::vector<std::pair<std::string, std::string>> sections;
+    };
+
+    CommandLine(std::string program, About about);
+    // A help text of the program's own, printed as it is, for options that need more than a
+    // line each; the options' own help lines are then not shown.
+    CommandLine(std::string program, std::string helpText);
+
+    void flag(const std::string& name, const std::string& help, std::function<void()> set);
+    // The option takes the next argument; set returns false, having said why on the error
+    // stream, when it cannot use it.
+    void value(const std::string& name, const std::string& argument, const std::string& help,
+               std::function<bool(const std::string&)> set);
+
+    // Reads argv. Empty when the program goes on; otherwise the status it exits with at once:
+    // 0 after the help or version text, 2 after an error line about the command line.
+    std::optional<int> parse(int argc, char** argv);
+    const std::vector<std::string>& operands() const { return operandList; }
+
+    // One error line about the command line, pointing at --help; returns 2, the exit status.
+    int usageError(const std::string& message) const;
+
+  private:
+    struct Option {
+        std::string name;
+        std::string argument;  // empty for a flag
+        std::string help;
+        std::function<bool(const std::string&)> set;
+    };
+
+    const Option* find(const std::string& name) const;
+    // The option at argv[i] and its value, i moved past what it took; the exit status when
+    // the program ends here.
+    std::optional<int> readOption(int argc, char** argv, int& i);
+    void printHelp() const;
+
+    std::string program;
+    About about;
+    std::string helpText;
+    std::vector<Option> options;
+    std::vector<std::string> operandList;
+};

@@ -1,0 +1,72 @@
+#include "shell/DeviceOptions.h"
+
+#include <iostream>
+
+#include "toolkit/platform/MidiPlatform.h"
+
+const char* const kDeviceEnvironment =
+    "  KOVEX_MIDI_IN        input devices on raw MIDI byte streams, numbered first:\n"
+    "                       \"name=path;name=path\" (FIFOs, /dev/snd/midiC*D*, files)\n"
+    "  KOVEX_MIDI_OUT       output devices likewise\n"
+    "  KOVEX_MIDI_API       the system's MIDI service after them: alsa, jack or none\n"
+    "                       (unset: ALSA, else a JACK server that is running)\n"
+    "  JACK_DEFAULT_SERVER  the JACK server to use\n";
+
+namespace {
+
+void printDevices(const char* heading, int count, std::string (*name)(int),
+                  std::string (*kind)(int)) {
+    std::cout << heading << "\n";
+    if (count == 0) {
+        std::cout << "  none\n";
+    }
+    for (int device = 0; device < count; ++device) {
+        std::cout << "  " << device << " = " << name(device) << " (" << kind(device) << ")\n";
+    }
+}
+
+}  // namespace
+
+std::optional<int> readDeviceCommandLine(CommandLine& line, int argc, char** argv) {
+    bool listDevices = false;
+    line.flag("--list-devices", "list the MIDI devices, numbered as the port dialogs number them",
+              [&] { listDevices = true; });
+    if (const std::optional<int> status = line.parse(argc, argv)) {
+        return status;
+    }
+    if (!line.operands().empty()) {
+        return line.usageError("unexpected argument " + line.operands().front());
+    }
+    if (listDevices) {
+        printDeviceList();
+        return 0;
+    }
+    return std::nullopt;
+}
+
+void printDeviceList() {
+    printDevices("MIDI input devices:", platform::midiInGetNumDevs(), platform::midiInGetName,
+                 platform::midiInGetKind);
+    const int outputs = platform::midiOutGetNumDevs();
+    printDevices("MIDI output devices:", outputs, platform::midiOutGetName,
+                 platform::midiOutGetKind);
+    if (outputs > 0) {
+        std::cout << "  -1 = the default output, device 0\n";
+    }
+    std::cout << std::flush;
+}
+
+void printNoDeviceHint(const std::string& program) {
+    const bool noInput = platform::midiInGetNumDevs() == 0;
+    const bool noOutput = platform::midiOutGetNumDevs() == 0;
+    if (!noInput && !noOutput) {
+        return;
+    }
+    const char* what = noInput && noOutput ? "input or output" : noInput ? "input" : "output";
+    const char* variables = noInput && noOutput ? "KOVEX_MIDI_IN and KOVEX_MIDI_OUT"
+                            : noInput           ? "KOVEX_MIDI_IN"
+                                                : "KOVEX_MIDI_OUT";
+    std::cerr << "No MIDI " << what << " device found: name raw MIDI paths in " << variables
+              << " (\"name=path;...\"), or start ALSA or a JACK server; '" << program
+              << " --list-devices' shows what is found." << std::endl;
+}

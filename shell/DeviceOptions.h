@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "shell/CommandLine.h"
+
+// What the programs that play MIDI devices (conductor, rillando) tell about those devices: the
+// environment that provides them, the list of them, and a hint when there are none.
+
+// The environment section of --help.
+extern const char* const kDeviceEnvironment;
+
+// Adds --list-devices to the program's own options and reads the command line; an exit
+// status when the program ends here (help, version, the device list, a bad command line).
+std::optional<int> readDeviceCommandLine(CommandLine& line, int argc, char** argv);
+
+// Every input and output device with its number as the port dialogs and midi.def use it, its
+// name and its kind. Nothing is opened, so devices another program holds are listed too.
+void printDeviceList();
+
+// One line on the error stream when there is no input or no output device at all, saying how
+// to provide one; nothing otherwise.
+void printNoDeviceHint(const std::string& program);

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// Where an argument of a case holds "{dir}", the case's own folder stands.
+std::string inFolder(const std::string& argument, const std::string& folder) {
+    const std::string marker = "{dir}";
+    const std::size_t at = argument.find(marker);
+    return at == std::string::npos
+               ? argument
+               : argument.substr(0, at) + folder + argument.substr(at + marker.size());
+}
+
+struct OptionCase {
+    std::string name;
+    const char* binary;
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> printed;  // each is on standard output
+    std::string error;                 // the whole error stream
+};
+
+std::ostream& operator<<(std::ostream& os, const OptionCase& c) {
+    return os << c.name;
+}
+
+// Every program runs among stream devices and a midi.def that it would open at once if it
+// started: the synthesizer output is created by the first open, so its absence shows that no
+// device was opened.
+class ProgramOption : public ::testing::TestWithParam<OptionCase> {
+  protected:
+    ProgramOption() {
+        testsupport::makeFifo(dir.file("keys"));
+        testsupport::writeText(dir.file("midi.def"), "0 0 0 0 0\n");
+        testsupport::writeText(dir.file("score.txt"), "0 measure\n");
+    }
+
+    testsupport::ProgramRun run() const {
+        std::vector<std::string> arguments;
+        for (const std::string& argument : GetParam().arguments) {
+            arguments.push_back(inFolder(argument, dir.path()));
+        }
+        return testsupport::runProgram(GetParam().binary, arguments,
+                                       {{"KOVEX_MIDI_API", "none"},
+                                        {"KOVEX_MIDI_IN", "Keys=" + dir.file("keys")},
+                                        {"KOVEX_MIDI_OUT", "Synth=" + dir.file("synth")},
+                                        {"KOVEX_DATA_DIR", dir.file("data")}},
+                                       dir.path());
+    }
+
+    testsupport::TempDir dir;
+};
+
+TEST_P(ProgramOption, PrintsItsTextEndsWithItsStatusAndOpensNoDevice) {
+    const testsupport::ProgramRun result = run();
+    EXPECT_EQ(result.status, GetParam().status) << result.out << result.err;
+    for (const std::string& text : GetParam().printed) {
+        EXPECT_NE(result.out.find(text), std::string::npos) << text << " in:\n" << result.out;
+    }
+    EXPECT_EQ(result.err, GetParam().error);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("synth")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+}
+
+const std::string kVersion = KOVEX_VERSION;
+
+std::vector<OptionCase> cases() {
+    std::vector<OptionCase> all;
+    struct Program {
+        const char* title;
+        const char* name;
+        const char* binary;
+        std::vector<std::string> operands;  // what the program would need to run
+        std::vector<std::string> helpTexts;
+    };
+    const std::vector<std::string> deviceHelp = {
+        "[OPTION]...",    "--list-devices", "Environment:",        "KOVEX_MIDI_IN",
+        "KOVEX_MIDI_OUT", "KOVEX_MIDI_API", "JACK_DEFAULT_SERVER", "Files:"};
+    std::vector<std::string> rillandoHelp = deviceHelp;
+    rillandoHelp.push_back("Usage: rillando [OPTION]...");
+    std::vector<std::string> conductorHelp = deviceHelp;
+    conductorHelp.insert(conductorHelp.end(),
+                         {"Usage: conductor [OPTION]...", "midi.def", "calib.def", "score0.p",
+                          "KOVEX_DATA_DIR", "The data directory is "});
+    const Program programs[] = {
+        {"Conductor", "conductor", CONDUCTOR_BINARY, {}, conductorHelp},
+        {"Rillando", "rillando", RILLANDO_BINARY, {}, rillandoHelp},
+        {"Batonsim",
+         "batonsim",
+         BATONSIM_BINARY,
+         {"{dir}/keys", "{dir}/out"},
+         {"Usage: batonsim [options] INPUT OUTPUT", "--beat-ms N", "--from DEVICE", "--keys",
+          "Commands on standard input", "strike STICK"}},
+        {"Scorec",
+         "scorec",
+         SCOREC_BINARY,
+         {"{dir}/score.txt", "{dir}/out"},
+         {"usage: scorec [--beat QUARTERS] [--tick-ms N] INPUT OUTPUT", "Standard MIDI File"}},
+        {"Midiview",
+         "midiview",
+         MIDIVIEW_BINARY,
+         {"{dir}/keys"},
+         {"Usage: midiview [OPTION]... PATH", "Files:"}},
+    };
+    for (const Program& p : programs) {
+        const std::string name = p.name;
+        const auto with = [&](std::vector<std::string> options) {
+            options.insert(options.end(), p.operands.begin(), p.operands.end());
+            return options;
+        };
+        std::vector<std::string> help = {"-h, --help", "-V, --version"};
+        help.insert(help.end(), p.helpTexts.begin(), p.helpTexts.end());
+        const std::string unknown =
+            name + ": unknown option --frobnicate; try '" + name + " --help'\n";
+        const std::string unknownShort = name + ": unknown option -x; try '" + name + " --help'\n";
+        const std::vector<std::string> version = {name + " (Kovex) " + kVersion + "\n"};
+        const std::string title = p.title;
+        all.push_back({title + "Help", p.binary, with({"--help"}), 0, help, ""});
+        all.push_back({title + "ShortHelp", p.binary, with({"-h"}), 0, help, ""});
+        all.push_back({title + "Version", p.binary, with({"--version"}), 0, version, ""});
+        all.push_back({title + "ShortVersion", p.binary, with({"-V"}), 0, version, ""});
+        all.push_back({title + "UnknownOption", p.binary, with({"--frobnicate"}), 2, {}, unknown});
+        all.push_back({title + "UnknownShortOption", p.binary, with({"-x"}), 2, {}, unknownShort});
+    }
+    all.push_back({"ConductorUnexpectedArgument",
+                   CONDUCTOR_BINARY,
+                   {"score1"},
+                   2,
+                   {},
+                   "conductor: unexpected argument score1; try 'conductor --help'\n"});
+    all.push_back({"BatonsimOptionWithoutItsValue",
+                   BATONSIM_BINARY,
+                   {"--beat-ms"},
+                   2,
+                   {},
+                   "batonsim: --beat-ms needs N; try 'batonsim --help'\n"});
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramOption, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "tests/e2e/ConductorStage.h"
+#include "tests/e2e/HeardSynthesizer.h"
+#include "tools/scorec/ScoreCompiler.h"
+
+namespace e2e {
+
+namespace {
+
+// Short organ notes, one a beat, so that every strike finds the synthesizer silent; then an organ
+// chord, held while the player waits at the next beat. The organ sounds from the first sample of
+// a note (some of the SoundFont's piano samples begin with milliseconds of silence).
+const char* const kScore = R"(
+0   reset
+0   program   1 19
+0   measure
+0   beat
+0   note      1 c4 100
+4   noteoff   1 c4
+20  beat
+0   note      1 e4 100
+4   noteoff   1 e4
+20  beat
+0   note      1 g4 100
+4   noteoff   1 g4
+20  beat
+0   chord     1 c3 90 e4 90 g4 90 c5 90
+24  beat
+0   chordoff  1
+)";
+// The strikes of the piano notes and of the chord.
+constexpr int kStrikes = 4;
+// Outputs 0 "Baton out", 1 "Synth" (a file), 2 "Other out", and then FluidSynth's JACK port.
+constexpr const char* kMidiDef = "0 0 3 1 2\n";
+
+struct Ending : NamedCase {
+    bool signal;  // SIGTERM, or else the Q key
+};
+
+// conductor playing FluidSynth through a JACK server of the test's own, batonsim striking.
+class ConductorHeard : public ConductorStage, public ::testing::WithParamInterface<Ending> {
+  protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(sound.start());
+        std::istringstream text(kScore);
+        std::vector<std::uint8_t> score;
+        ScoreCompiler compiler;
+        ASSERT_TRUE(compiler.compile(text, score)) << compiler.getError();
+        testsupport::writeText(work("score0.p"), std::string(score.begin(), score.end()));
+        systemMidi = sound.environment();
+        startSimulator();
+        ASSERT_NO_FATAL_FAILURE(startReady(kMidiDef));
+    }
+    // The program goes before the server it plays through.
+    void TearDown() override {
+        program.reset();
+        simulator.reset();
+    }
+
+    HeardSynthesizer sound{dir.path()};
+};
+
+TEST_P(ConductorHeard, SoundsEachStrikeWithinAPeriodAndFallsSilentAtTheEnd) {
+    testsupport::AudioRecorder& recorder = *sound.recorder;
+    const double periodMs = recorder.milliseconds(recorder.periodFrames());
+    for (int strike = 1; strike <= kStrikes; ++strike) {
+        ASSERT_TRUE(sound.waitForSilence()) << "still sounding before strike " << strike;
+        const jack_nframes_t moment = recorder.now();
+        simulator->command("strike 1 100");
+        const double onset = sound.millisecondsToSound(moment);
+        if (strike == 1) {
+            EXPECT_LT(recorder.peak(0, moment), HeardSynthesizer::kSilent)
+                << "sound before the first strike";
+        }
+        std::cout << "strike " << strike << ": sound after " << onset << " ms (period " << periodMs
+                  << " ms)" << std::endl;
+        EXPECT_LE(onset, periodMs + 10) << "strike " << strike << "\n" << program->screen();
+    }
+    // The chord of the last strike sounds on while the player waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const jack_nframes_t ending = recorder.now();
+    const double chord = sound.peakBefore(ending, 200);
+    std::cout << "chord at " << chord << " dBFS" << std::endl;
+    EXPECT_GT(chord, HeardSynthesizer::kHeard) << "no chord heard";
+    if (GetParam().signal) {
+        program->sendSignal(SIGTERM);
+    } else {
+        program->type("Q");
+    }
+    const double silence = sound.millisecondsToSilence(ending);
+    std::cout << "silent " << silence << " ms after the ending" << std::endl;
+    EXPECT_LT(silence, 1000);
+    EXPECT_NE(program->waitForExit(), -1) << program->screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ConductorHeard,
+                         ::testing::Values(Ending{{"QuitKey"}, false},
+                                           Ending{{"TerminateSignal"}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+}  // namespace e2e

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "shell/CommandLine.h"
+
+namespace {
+
+struct LineCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::optional<int> status;
+    std::string recorded;  // the value --record was given, if any
+    std::vector<std::string> operands;
+};
+
+std::ostream& operator<<(std::ostream& os, const LineCase& c) {
+    return os << c.name;
+}
+
+class CommandLineRead : public ::testing::TestWithParam<LineCase> {};
+
+// How the words of a command line are taken: a value after its option or after "=", operands
+// in order, and "--" ending the options.
+TEST_P(CommandLineRead, TakesOptionsValuesAndOperands) {
+    std::string recorded;
+    bool quiet = false;
+    CommandLine line("prog", CommandLine::About{"[OPTION]...", "A program.", {}});
+    line.value("--record", "FILE", "keep a file", [&](const std::string& path) {
+        recorded = path;
+        return path != "refused";
+    });
+    line.flag("--quiet", "say less", [&] { quiet = true; });
+    std::vector<std::string> words{"prog"};
+    words.insert(words.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    EXPECT_EQ(line.parse(static_cast<int>(argv.size()), argv.data()), GetParam().status);
+    EXPECT_EQ(recorded, GetParam().recorded);
+    EXPECT_EQ(line.operands(), GetParam().operands);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CommandLineRead,
+    ::testing::Values(
+        LineCase{"ValueAsTheNextWord", {"--record", "a.mid", "in"}, std::nullopt, "a.mid", {"in"}},
+        LineCase{"ValueAfterEquals", {"in", "--record=a.mid"}, std::nullopt, "a.mid", {"in"}},
+        LineCase{"ValueThatStartsWithADash", {"--record", "-a.mid"}, std::nullopt, "-a.mid", {}},
+        LineCase{"LoneDashIsAnOperand", {"-", "--quiet"}, std::nullopt, "", {"-"}},
+        LineCase{"DoubleDashEndsTheOptions",
+                 {"--", "--record", "-x"},
+                 std::nullopt,
+                 "",
+                 {"--record", "-x"}},
+        LineCase{"MissingValue", {"--record"}, 2, "", {}},
+        LineCase{"RefusedValue", {"--record", "refused", "in"}, 2, "refused", {}},
+        LineCase{"FlagGivenAValue", {"--quiet=yes"}, 2, "", {}},
+        LineCase{"UnknownShortOption", {"-q"}, 2, "", {}},
+        LineCase{"HelpEndsTheReading", {"-h", "--record", "a.mid"}, 0, "", {}},
+        LineCase{"VersionEndsTheReading", {"in", "-V", "--bogus"}, 0, "", {"in"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
