@@ -1,6 +1,7 @@
 #include "shell/DeviceOptions.h"
 
 #include <iostream>
+#include <vector>
 
 #include "toolkit/platform/MidiPlatform.h"
 
@@ -14,14 +15,14 @@ const char* const kDeviceEnvironment =
 
 namespace {
 
-void printDevices(const char* heading, int count, std::string (*name)(int),
-                  std::string (*kind)(int)) {
+void printDevices(const char* heading, const std::vector<platform::MidiDeviceEntry>& devices) {
     std::cout << heading << "\n";
-    if (count == 0) {
+    if (devices.empty()) {
         std::cout << "  none\n";
     }
-    for (int device = 0; device < count; ++device) {
-        std::cout << "  " << device << " = " << name(device) << " (" << kind(device) << ")\n";
+    for (std::size_t device = 0; device < devices.size(); ++device) {
+        std::cout << "  " << device << " = " << devices[device].name << " (" << devices[device].kind
+                  << ")\n";
     }
 }
 
@@ -45,12 +46,10 @@ std::optional<int> readDeviceCommandLine(CommandLine& line, int argc, char** arg
 }
 
 void printDeviceList() {
-    printDevices("MIDI input devices:", platform::midiInGetNumDevs(), platform::midiInGetName,
-                 platform::midiInGetKind);
-    const int outputs = platform::midiOutGetNumDevs();
-    printDevices("MIDI output devices:", outputs, platform::midiOutGetName,
-                 platform::midiOutGetKind);
-    if (outputs > 0) {
+    printDevices("MIDI input devices:", platform::midiInList());
+    const std::vector<platform::MidiDeviceEntry> outputs = platform::midiOutList();
+    printDevices("MIDI output devices:", outputs);
+    if (!outputs.empty()) {
         std::cout << "  -1 = the default output, device 0\n";
     }
     std::cout << std::flush;

@@ -73,8 +73,8 @@ TEST_F(RillandoThroughJack, AKeyStruckOnTheSynthesizerSweepsAndQuitEndsEveryNote
     EXPECT_TRUE(e2e::soundingNotes(received).empty());
 }
 
-// The list numbers stream devices first, then the JACK server's ports, as the dialogs do; a
-// device that a running program holds, which its dialogs leave out, is still listed.
+// The list numbers stream devices first, then the JACK server's ports, as the dialogs do; the
+// devices a running program holds, which its own dialogs would leave out, are still listed.
 TEST_F(RillandoThroughJack, ListsStreamAndJackDevicesAsTheDialogsNumberThemEvenThoseInUse) {
     testsupport::TempDir dir;
     testsupport::writeText(dir.file("pad"), "");
@@ -102,15 +102,17 @@ TEST_F(RillandoThroughJack, ListsStreamAndJackDevicesAsTheDialogsNumberThemEvenT
         "  -1 = the default output, device 0\n";
     EXPECT_EQ(before.out, expected);
 
+    // The listed numbers chosen in the dialogs are the JACK ports: a key struck on the
+    // keyboard sweeps on the synthesizer.
     e2e::PtyProgram program(RILLANDO_BINARY, environment, dir.path());
-    // (A JACK client that fails to open under a heavy load has RtMidi say so mid-line.)
-    ASSERT_TRUE(program.waitForText("\t0 = File\n\t1 = ")) << program.screen();
-    ASSERT_TRUE(program.waitForText("tester:synth\n")) << program.screen();
+    ASSERT_TRUE(program.waitForText("for synthesizer communication:\n")) << program.screen();
     program.type("1\n");
-    ASSERT_TRUE(program.waitForText("\t0 = Pad\n\t1 = ")) << program.screen();
-    ASSERT_TRUE(program.waitForText("player:keyboard\n")) << program.screen();
+    ASSERT_TRUE(program.waitForText(" for Synthesizer communication\n")) << program.screen();
     program.type("1\n");
     ASSERT_TRUE(program.waitForText("\n\u255a")) << program.screen();
+    const Bytes noteOn = {0x90, 30, 100};
+    keyboard->sendMessage(&noteOn);
+    EXPECT_EQ(nextMessage(*synth, 20000), noteOn) << program.screen();
     EXPECT_EQ(list().out, expected);
     program.type("Q");
     EXPECT_EQ(program.waitForExit(), 0) << program.screen();

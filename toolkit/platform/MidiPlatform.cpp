@@ -73,6 +73,14 @@ bool wellFormed(std::uint32_t message, int dataBytes) {
     return dataBytes >= 0;
 }
 
+std::vector<MidiDeviceEntry> entries(const DeviceCatalog& catalog) {
+    std::vector<MidiDeviceEntry> list;
+    for (int number = 0; number < catalog.count(); ++number) {
+        list.push_back({catalog.name(number), catalog.kind(number)});
+    }
+    return list;
+}
+
 int numberNamed(const DeviceCatalog& catalog, const std::string& text, int* fits) {
     const DeviceCatalog::NameMatch match = catalog.findNamed(text);
     if (fits != nullptr) {
@@ -91,8 +99,8 @@ std::string midiOutGetName(int device) {
     return DeviceCatalog::outputs().name(device);
 }
 
-std::string midiOutGetKind(int device) {
-    return DeviceCatalog::outputs().kind(device);
+std::vector<MidiDeviceEntry> midiOutList() {
+    return entries(DeviceCatalog::outputs());
 }
 
 int midiOutFindNamed(const std::string& text, int* fits) {
@@ -160,8 +168,8 @@ std::string midiInGetName(int device) {
     return DeviceCatalog::inputs().name(device);
 }
 
-std::string midiInGetKind(int device) {
-    return DeviceCatalog::inputs().kind(device);
+std::vector<MidiDeviceEntry> midiInList() {
+    return entries(DeviceCatalog::inputs());
 }
 
 int midiInFindNamed(const std::string& text, int* fits) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The MIDI services the ports are built on. Device numbers 0..n-1 list the stream devices of
 // KOVEX_MIDI_IN / KOVEX_MIDI_OUT first, then the system's devices (RtMidi). Output device -1,
@@ -23,9 +24,13 @@ constexpr int kBadDeviceId = 2;  // the result for a number that names no device
 int midiOutGetNumDevs();
 // The device's name; empty when the number names no device.
 std::string midiOutGetName(int device);
-// How the device is reached: "stream PATH" for one of KOVEX_MIDI_OUT, "ALSA" or "JACK" for a
-// port of the system's service; empty when the number names no device.
-std::string midiOutGetKind(int device);
+// Every device of the direction, numbered as above and read at once: its name and how it is
+// reached, "stream PATH" for one of the environment's, "ALSA" or "JACK" for a system port.
+struct MidiDeviceEntry {
+    std::string name;
+    std::string kind;
+};
+std::vector<MidiDeviceEntry> midiOutList();
 // The device whose name is the text, else the only one whose name holds it; -1 when no device
 // or more than one fits, and fits (when given) tells how many did.
 int midiOutFindNamed(const std::string& text, int* fits);
@@ -40,7 +45,7 @@ int midiOutClose(MidiOutHandle handle);
 
 int midiInGetNumDevs();
 std::string midiInGetName(int device);
-std::string midiInGetKind(int device);
+std::vector<MidiDeviceEntry> midiInList();
 int midiInFindNamed(const std::string& text, int* fits);
 // A null callback opens the device only to test that it is free.
 int midiInOpen(MidiInHandle* handle, int device, MidiInCallback callback, void* instance);
