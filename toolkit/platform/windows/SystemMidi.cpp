@@ -15,6 +15,9 @@ namespace platform {
 
 enum class SystemMidi::Service { None, WinMm };
 
+// The system's functions carry the names of the layer's own services (platform::midiOutOpen and
+// the rest), so every call to them says :: to reach the system's.
+
 namespace {
 
 std::string utf8(const WCHAR* text) {
@@ -45,11 +48,11 @@ std::vector<std::string> deviceNames(GetCount count, GetCaps caps) {
 }
 
 std::vector<std::string> inputDevices() {
-    return deviceNames<MIDIINCAPSW>(midiInGetNumDevs, midiInGetDevCapsW);
+    return deviceNames<MIDIINCAPSW>(::midiInGetNumDevs, ::midiInGetDevCapsW);
 }
 
 std::vector<std::string> outputDevices() {
-    return deviceNames<MIDIOUTCAPSW>(midiOutGetNumDevs, midiOutGetDevCapsW);
+    return deviceNames<MIDIOUTCAPSW>(::midiOutGetNumDevs, ::midiOutGetDevCapsW);
 }
 
 // The device's number now; -1 when no device has the name any more.
@@ -64,6 +67,10 @@ SystemMidi SystemMidi::fromEnvironment() {
     const char* requested = std::getenv("KOVEX_MIDI_API");
     const std::string name = requested != nullptr ? requested : "";
     return SystemMidi(name.empty() || name == "winmm" ? Service::WinMm : Service::None);
+}
+
+std::string SystemMidi::serviceName() const {
+    return service == Service::WinMm ? "WinMM" : "";
 }
 
 std::vector<std::string> SystemMidi::inputNames() const {

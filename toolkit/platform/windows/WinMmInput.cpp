@@ -7,7 +7,7 @@ namespace platform {
 std::unique_ptr<WinMmInput> WinMmInput::open(UINT device) {
     std::unique_ptr<WinMmInput> input(new WinMmInput);
     const MMRESULT result =
-        midiInOpen(&input->handle, device, reinterpret_cast<DWORD_PTR>(&WinMmInput::received),
+        ::midiInOpen(&input->handle, device, reinterpret_cast<DWORD_PTR>(&WinMmInput::received),
                    reinterpret_cast<DWORD_PTR>(input.get()), CALLBACK_FUNCTION);
     return result == MMSYSERR_NOERROR ? std::move(input) : nullptr;
 }
@@ -15,8 +15,8 @@ std::unique_ptr<WinMmInput> WinMmInput::open(UINT device) {
 WinMmInput::~WinMmInput() {
     stop();
     // Reset and close return once the system's thread has finished with us.
-    midiInReset(handle);
-    midiInClose(handle);
+    ::midiInReset(handle);
+    ::midiInClose(handle);
 }
 
 bool WinMmInput::start(MidiInCallback newCallback, void* newInstance) {

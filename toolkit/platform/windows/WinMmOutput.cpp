@@ -9,7 +9,7 @@ namespace platform {
 
 struct WinMmOutput::Device {
     explicit Device(HMIDIOUT handle) : handle(handle) {}
-    ~Device() { midiOutClose(handle); }
+    ~Device() { ::midiOutClose(handle); }
     HMIDIOUT handle;
 };
 
@@ -21,7 +21,7 @@ std::unique_ptr<WinMmOutput> WinMmOutput::open(UINT number) {
     std::shared_ptr<Device> device = (*open)[number].lock();
     if (!device) {
         HMIDIOUT handle = nullptr;
-        if (midiOutOpen(&handle, number, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
+        if (::midiOutOpen(&handle, number, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
             return nullptr;
         }
         device = std::make_shared<Device>(handle);
@@ -35,7 +35,7 @@ std::unique_ptr<WinMmOutput> WinMmOutput::open(UINT number) {
 bool WinMmOutput::write(const std::uint8_t* bytes, std::size_t count) {
     const DWORD message =
         packMessage(bytes[0], count > 1 ? bytes[1] : 0, count > 2 ? bytes[2] : 0);
-    return midiOutShortMsg(device->handle, message) == MMSYSERR_NOERROR;
+    return ::midiOutShortMsg(device->handle, message) == MMSYSERR_NOERROR;
 }
 
 }  // namespace platform
