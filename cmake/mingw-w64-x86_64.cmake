@@ -14,8 +14,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Static, so that the .exe files run on a bare Windows without the compiler's DLLs.
+# Static, so that the .exe files (and a DLL of the tests) run on a bare Windows without the
+# compiler's DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 
 # Tests, and the tools the build runs, go through Wine.
 find_program(KOVEX_WINE wine REQUIRED)
