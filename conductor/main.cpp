@@ -6,15 +6,19 @@
 #include "conductor/score/ScorePlayer.h"
 #include "shell/CommandLine.h"
 #include "shell/DeviceOptions.h"
+#include "shell/RecordingOption.h"
 #include "shell/ShellProgram.h"
 #include "toolkit/MidiHistoryPort.h"
+#include "toolkit/MidiRecorder.h"
 #include "toolkit/MidiSender.h"
 #include "toolkit/PeriodClock.h"
 #include "toolkit/platform/Console.h"
 #include "toolkit/platform/FilePaths.h"
 
 // Built in this order before main runs, destroyed in the reverse order after it returns: the
-// player, the clock, then the ports, each of which resets and closes its devices.
+// player, the clock, then the ports, each of which resets and closes its devices, and last the
+// recording, which so keeps the synthesizer's reset too.
+MidiRecorder recorder;
 BatonLink batonPort;
 MidiSender synthOut;
 MidiHistoryPort otherComputerPort;
@@ -31,10 +35,26 @@ class Conductor : public ShellProgram {
 
     void describeProgram() override { conductorCommands.printConductorCommands(); }
     void startProgram() override { scorePlayer.nextScore(); }
-    void runProgramPass() override { scorePlayer.playbackStep(); }
+    void runProgramPass() override {
+        markStrike();
+        scorePlayer.playbackStep();
+    }
     std::optional<int> programDueTime() const override { return scorePlayer.nextDueTime(); }
     void handleProgramKey(int key) override { conductorCommands.handleConductorKey(key); }
     void stopProgram() override {}
+
+  private:
+    // Each new strike of stick 1 shows in the recording, with its trigger value, before the
+    // beat it may release.
+    void markStrike() {
+        const BatonReadings& readings = batonPort.readings;
+        if (readings.trigger1Pending != 0 && readings.trigger1Time != strikeMarked) {
+            strikeMarked = readings.trigger1Time;
+            synthOut.mark("strike " + std::to_string(readings.trigger1Value));
+        }
+    }
+
+    std::int32_t strikeMarked = 0;
 };
 
 CommandLine::About about() {
@@ -52,6 +72,7 @@ CommandLine::About about() {
           "                     its parent or the data directory; W writes ./calib.def\n"
           "  score0.p-score4.p  the scores played in turn, and NAME.p for s NAME, read from\n"
           "                     the current directory\n"
+          "  FILE.mid           the recording --record asks for, written whole every second\n"
           "  The data directory is " +
               platform::dataDirectory() + ".\n"}}};
 }
@@ -60,8 +81,12 @@ CommandLine::About about() {
 
 int main(int argc, char** argv) {
     CommandLine line("conductor", about());
+    const RecordingOption recording(line);
     if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv)) {
         return *status;
+    }
+    if (!recording.start(recorder, synthOut)) {
+        return 1;
     }
     // The baton's switches, like the S key, silence the synthesizer; they also move on to the
     // next score.

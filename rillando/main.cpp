@@ -4,14 +4,17 @@
 #include "rillando/console/SynthInterface.h"
 #include "shell/CommandLine.h"
 #include "shell/DeviceOptions.h"
+#include "shell/RecordingOption.h"
 #include "shell/ShellProgram.h"
 #include "toolkit/MidiHistoryPort.h"
+#include "toolkit/MidiRecorder.h"
 #include "toolkit/PeriodClock.h"
 
 int currentTime = 0;
 // Built in this order before main runs, destroyed in the reverse order after it returns: the
 // clock, then the port, which resets and closes its devices, then the sweeps, which are given
-// the port at every call.
+// the port at every call, and last the recording, which so keeps the port's reset too.
+MidiRecorder recorder;
 SweepGenerator sweepGenerator(currentTime);
 MidiHistoryPort synthPort(kSynthPortOptions);
 PeriodClock programClock;
@@ -38,15 +41,19 @@ CommandLine::About about() {
             "of notes. The MIDI ports come from two dialogs; keys typed while it runs are its\n"
             "commands (? lists them, D the playing keys).",
             {{"Environment", kDeviceEnvironment},
-             {"Files", "  rillando reads and writes no files.\n"}}};
+             {"Files", "  FILE.mid  the recording --record asks for, written whole every second\n"}}};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     CommandLine line("rillando", about());
+    const RecordingOption recording(line);
     if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv)) {
         return *status;
+    }
+    if (!recording.start(recorder, synthPort)) {
+        return 1;
     }
     Rillando rillando;
     return SynthInterface(synthPort, rillando).run();

@@ -37,6 +37,7 @@ class CommandLine {
     // 0 after the help or version text, 2 after an error line about the command line.
     std::optional<int> parse(int argc, char** argv);
     const std::vector<std::string>& operands() const { return operandList; }
+    const std::string& programName() const { return program; }
 
     // One error line about the command line, pointing at --help; returns 2, the exit status.
     int usageError(const std::string& message) const;

@@ -79,6 +79,13 @@ class MidiFile::Reader {
         return false;
     }
 
+    // The next count bytes, which this cursor passes over; there must be as many.
+    Reader part(std::size_t count) {
+        Reader inner(data, position, position + count);
+        position += count;
+        return inner;
+    }
+
     bool skip(std::size_t count) {
         if (remaining() < count) {
             return false;
@@ -118,134 +125,146 @@ double MidiFile::getSmpteFramesPerSecond() const {
 
 bool MidiFile::read(const std::uint8_t* data, std::size_t size) {
     clear();
-    auto fail = [this](const std::string& message) {
-        clear();
-        error = message;
-        return false;
-    };
+    std::string wrong;
     if (size > kMaxFileBytes) {
-        return fail("the file is larger than 64 MB, more than a MIDI file holds");
+        wrong = "the file is larger than 64 MB, more than a MIDI file holds";
+    } else if (!looksLikeMidiFile(data, size)) {
+        wrong = "not a Standard MIDI File: it does not start with MThd";
+    } else {
+        Reader file(data, 4, size);
+        std::uint32_t trackCount = 0;
+        wrong = readHeader(file, trackCount);
+        if (wrong.empty()) {
+            wrong = readTracks(file, trackCount);
+        }
     }
-    if (!looksLikeMidiFile(data, size)) {
-        return fail("not a Standard MIDI File: it does not start with MThd");
+    if (!wrong.empty()) {
+        clear();
     }
-    Reader file(data, 4, size);
+    error = wrong;
+    return wrong.empty();
+}
+
+std::string MidiFile::readHeader(Reader& file, std::uint32_t& trackCount) {
     std::uint32_t headerLength = 0;
     std::uint32_t fileFormat = 0;
-    std::uint32_t trackCount = 0;
     std::uint32_t division = 0;
     if (!file.bigEndian(4, headerLength) || headerLength < 6 || file.remaining() < headerLength ||
         !file.bigEndian(2, fileFormat) || !file.bigEndian(2, trackCount) ||
         !file.bigEndian(2, division) || !file.skip(headerLength - 6)) {
-        return fail("the MThd header is cut short; the file is truncated");
+        return "the MThd header is cut short; the file is truncated";
     }
     if (fileFormat > 1) {
-        return fail("format " + std::to_string(fileFormat) +
-                    " is not supported; save the file as format 0 or 1");
+        return "format " + std::to_string(fileFormat) +
+               " is not supported; save the file as format 0 or 1";
     }
     if (fileFormat == 0 && trackCount != 1) {
-        return fail("a format 0 file must hold one track, this one declares " +
-                    std::to_string(trackCount));
+        return "a format 0 file must hold one track, this one declares " +
+               std::to_string(trackCount);
     }
+    format = static_cast<int>(fileFormat);
     if (division & 0x8000) {
-        const int frames = 256 - static_cast<int>(division >> 8);
-        if (frames != 24 && frames != 25 && frames != 29 && frames != 30) {
-            return fail("the SMPTE division gives " + std::to_string(frames) +
-                        " frames per second; only 24, 25, 29 and 30 exist");
-        }
-        smpteFrames = frames;
+        smpteFrames = 256 - static_cast<int>(division >> 8);
         ticksPerFrame = static_cast<int>(division & 0xFF);
+        if (smpteFrames != 24 && smpteFrames != 25 && smpteFrames != 29 && smpteFrames != 30) {
+            return "the SMPTE division gives " + std::to_string(smpteFrames) +
+                   " frames per second; only 24, 25, 29 and 30 exist";
+        }
     } else {
         ticksPerQuarter = static_cast<int>(division);
     }
-    if ((smpteFrames != 0 && ticksPerFrame == 0) || (smpteFrames == 0 && ticksPerQuarter == 0)) {
-        return fail("the division is zero ticks");
-    }
-    format = static_cast<int>(fileFormat);
+    return (isSmpte() ? ticksPerFrame : ticksPerQuarter) == 0 ? "the division is zero ticks" : "";
+}
+
+std::string MidiFile::readTracks(Reader& file, std::uint32_t trackCount) {
     while (tracks.size() < trackCount) {
         std::uint32_t length = 0;
         const std::uint8_t* id = file.here();
         if (!file.skip(4) || !file.bigEndian(4, length) || file.remaining() < length) {
-            return fail("the file ends inside track " + std::to_string(tracks.size() + 1) + " of " +
-                        std::to_string(trackCount) + "; it is truncated");
+            return "the file ends inside track " + std::to_string(tracks.size() + 1) + " of " +
+                   std::to_string(trackCount) + "; it is truncated";
         }
-        Reader chunk(data, file.offset(), file.offset() + length);
-        file.skip(length);
+        Reader chunk = file.part(length);
         // Chunks of other kinds are allowed and carry nothing for us.
         if (std::memcmp(id, "MTrk", 4) != 0) {
             continue;
         }
         tracks.emplace_back();
-        const std::string trackError = readTrack(chunk);
-        if (!trackError.empty()) {
-            return fail("track " + std::to_string(tracks.size()) + ": " + trackError);
+        const std::string wrong = readTrack(chunk);
+        if (!wrong.empty()) {
+            return "track " + std::to_string(tracks.size()) + ": " + wrong;
         }
     }
-    error.clear();
-    return true;
+    return "";
 }
 
 std::string MidiFile::readTrack(Reader& chunk) {
-    Track& track = tracks.back();
     std::uint64_t tick = 0;
     // Running status is kept across meta and SysEx events: a data byte there can only mean
     // the status before them, and files written that way exist.
     std::uint8_t running = 0;
     while (chunk.remaining() > 0) {
         std::uint32_t delta = 0;
-        std::uint8_t status = 0;
-        if (!chunk.variableLength(delta) || !chunk.byte(status)) {
+        Event event;
+        if (!chunk.variableLength(delta) || !chunk.byte(event.status)) {
             return "an event is cut short at byte " + std::to_string(chunk.offset());
         }
         tick += delta;
         if (tick > kMaxTick) {
             return "its times run beyond 2^32 ticks";
         }
-        Event event;
         event.tick = static_cast<std::uint32_t>(tick);
-        event.status = status;
-        if (status == kMeta || status == kSysEx || status == kSysExEscape) {
-            std::uint32_t length = 0;
-            if ((status == kMeta && !chunk.byte(event.metaType)) || !chunk.variableLength(length) ||
-                chunk.remaining() < length) {
-                return "a " + std::string(status == kMeta ? "meta" : "SysEx") +
-                       " event is cut short at byte " + std::to_string(chunk.offset());
-            }
-            if (status == kMeta && event.metaType == kEndOfTrack) {
-                return "";
-            }
-            addPayload(event, chunk.here(), length);
-            chunk.skip(length);
-            track.push_back(event);
-            continue;
+        const bool carriesBytes =
+            event.status == kMeta || event.status == kSysEx || event.status == kSysExEscape;
+        const std::string wrong =
+            carriesBytes ? readBytesEvent(chunk, event) : readChannelMessage(chunk, event, running);
+        if (!wrong.empty() || event.metaType == kEndOfTrack) {
+            return wrong;
         }
-        if (status > 0xF0) {
-            return "status " + hexByte(status) + " at byte " + std::to_string(chunk.offset() - 1) +
-                   " cannot stand in a MIDI file";
-        }
-        std::uint8_t data[2] = {0, 0};
-        int given = 0;
-        if (status < 0x80) {
-            if (running == 0) {
-                return "a data byte with no status before it at byte " +
-                       std::to_string(chunk.offset() - 1);
-            }
-            data[given++] = status;
-            event.status = status = running;
-        }
-        running = status;
-        for (; given < dataBytesOf(status); ++given) {
-            if (!chunk.byte(data[given])) {
-                return "a channel message is cut short at byte " + std::to_string(chunk.offset());
-            }
-            if (data[given] > 0x7F) {
-                return "a data byte above 127 at byte " + std::to_string(chunk.offset() - 1);
-            }
-        }
-        event.data1 = data[0];
-        event.data2 = data[1];
-        track.push_back(event);
+        tracks.back().push_back(event);
     }
+    return "";
+}
+
+std::string MidiFile::readBytesEvent(Reader& chunk, Event& event) {
+    const bool meta = event.status == kMeta;
+    std::uint32_t length = 0;
+    if ((meta && !chunk.byte(event.metaType)) || !chunk.variableLength(length) ||
+        chunk.remaining() < length) {
+        return std::string("a ") + (meta ? "meta" : "SysEx") + " event is cut short at byte " +
+               std::to_string(chunk.offset());
+    }
+    addPayload(event, chunk.here(), length);
+    chunk.skip(length);
+    return "";
+}
+
+std::string MidiFile::readChannelMessage(Reader& chunk, Event& event, std::uint8_t& running) {
+    if (event.status > 0xF0) {
+        return "status " + hexByte(event.status) + " at byte " +
+               std::to_string(chunk.offset() - 1) + " cannot stand in a MIDI file";
+    }
+    std::uint8_t data[2] = {0, 0};
+    int given = 0;
+    if (event.status < 0x80) {
+        if (running == 0) {
+            return "a data byte with no status before it at byte " +
+                   std::to_string(chunk.offset() - 1);
+        }
+        data[given++] = event.status;
+        event.status = running;
+    }
+    running = event.status;
+    for (; given < dataBytesOf(event.status); ++given) {
+        if (!chunk.byte(data[given])) {
+            return "a channel message is cut short at byte " + std::to_string(chunk.offset());
+        }
+        if (data[given] > 0x7F) {
+            return "a data byte above 127 at byte " + std::to_string(chunk.offset() - 1);
+        }
+    }
+    event.data1 = data[0];
+    event.data2 = data[1];
     return "";
 }
 

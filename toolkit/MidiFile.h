@@ -77,8 +77,14 @@ class MidiFile {
     class Reader;
 
     void clear();
-    // Empty when the track was well formed, else what is wrong with it.
+    // Each empty when what it read was well formed, else what is wrong with it.
+    std::string readHeader(Reader& file, std::uint32_t& trackCount);
+    std::string readTracks(Reader& file, std::uint32_t trackCount);
     std::string readTrack(Reader& chunk);
+    // A meta or SysEx event's bytes, the meta type first.
+    std::string readBytesEvent(Reader& chunk, Event& event);
+    // The data bytes, after a status byte or (running status) a first data byte.
+    std::string readChannelMessage(Reader& chunk, Event& event, std::uint8_t& running);
     void addPayload(Event& event, const std::uint8_t* bytes, std::size_t size);
     void writeTrack(const Track& track, std::vector<std::uint8_t>& out) const;
 

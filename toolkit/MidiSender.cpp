@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "toolkit/MidiRecorder.h"
 #include "toolkit/TraceItem.h"
 
 namespace {
@@ -25,6 +26,9 @@ MidiSender::~MidiSender() {
 void MidiSender::close() {
     if (handle == nullptr) {
         return;
+    }
+    if (recorder != nullptr) {
+        recorder->recordReset();
     }
     platform::midiOutReset(handle);
     platform::midiOutClose(handle);
@@ -63,12 +67,22 @@ int MidiSender::send(int status, int data1, int data2, int data3) {
     const std::uint32_t byte3 = data3 & 0x7F;
     const int result =
         platform::midiOutShortMsg(handle, statusByte | byte1 << 8 | byte2 << 16 | byte3 << 24);
+    if (result == 0 && recorder != nullptr) {
+        recorder->record(static_cast<int>(statusByte), static_cast<int>(byte1),
+                         static_cast<int>(byte2));
+    }
     if (trace == 1) {
         std::cout << (result != 0 ? std::string("X")
                                   : traceItem('(', statusByte, byte1, byte2, ')'))
                   << std::flush;
     }
     return result;
+}
+
+void MidiSender::mark(const std::string& text) {
+    if (recorder != nullptr) {
+        recorder->marker(text);
+    }
 }
 
 int MidiSender::noteOn(int channel, int key, int velocity) {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <string>
+
 #include "toolkit/PortOptions.h"
 #include "toolkit/platform/MidiPlatform.h"
+
+class MidiRecorder;
 
 // MIDI output port over one device. Channels are 0 to 15 and are reduced with AND 0x0F.
 class MidiSender {
@@ -24,6 +28,12 @@ class MidiSender {
     void setTrace(int flag) { trace = flag != 0 ? 1 : 0; }
     void toggleTrace() { trace = trace == 0 ? 1 : 0; }
 
+    // Every message the device takes from now on, and what its reset sends, also goes to the
+    // recorder, which must outlive the port.
+    void setRecorder(MidiRecorder* recording) { recorder = recording; }
+    // A marker in the recording, when there is one.
+    void mark(const std::string& text);
+
   private:
     void close();
 
@@ -31,4 +41,5 @@ class MidiSender {
     platform::MidiOutHandle handle = nullptr;
     int port = -2;
     int trace = 0;
+    MidiRecorder* recorder = nullptr;
 };

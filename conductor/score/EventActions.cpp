@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <string>
 
 #include "conductor/baton/BatonReadings.h"
 #include "conductor/score/PlaybackState.h"
@@ -43,28 +44,10 @@ void EventActions::clearOnEveryChannel(std::initializer_list<int> controllers) {
 }
 
 void EventActions::executeEvent(const ScoreEvent& event) {
-    if (!usesTrack(event.type)) {
+    if (!namesTrack(event.type)) {
         executePlayerEvent(event);
     } else if (validTrack(event.d(0))) {
         executeTrackEvent(event);
-    }
-}
-
-bool EventActions::usesTrack(int type) {
-    switch (type) {
-        case ChordOn:
-        case ChordOff:
-        case ProgramSet:
-        case ChannelSet:
-        case SustainOff:
-        case SustainOn:
-        case VelocitySourceSet:
-        case SingleNoteOn:
-        case SingleNoteOff:
-        case PitchBendSet:
-            return true;
-        default:
-            return false;
     }
 }
 
@@ -214,8 +197,13 @@ void EventActions::controllerSet(const ScoreEvent& event) {
     slots.set(event.d(1), {event.d(2), event.d(3), event.d(4), event.d(5), event.d(6), 0});
 }
 
+void EventActions::mark(const std::string& text) {
+    synthOut.mark(text);
+}
+
 void EventActions::measure() {
     std::cout << "measure= " << state.measure << " \r" << std::flush;
+    mark("measure " + std::to_string(state.measure));
     ++state.measure;
     if (state.measure > state.startMeasure) {
         state.fastForward = false;

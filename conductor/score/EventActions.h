@@ -2,6 +2,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <string>
 
 #include "conductor/score/ControllerSlots.h"
 #include "conductor/score/HeldNotes.h"
@@ -27,6 +28,8 @@ class EventActions {
     void sustainOffAll();
     // Sustain off and all notes off on every channel.
     void silenceAll();
+    // A marker in the recording of the synthesizer output, when it is recorded.
+    void mark(const std::string& text);
     ControllerSlots& controllerSlots() { return slots; }
     const ControllerSlots& controllerSlots() const { return slots; }
 
@@ -41,7 +44,6 @@ class EventActions {
     // Sustain and pitch bend go to the channel below the one of the track's notes.
     int channelBelow(int track) const { return (channelOf(track) - 1) & 0x0F; }
     void clearOnEveryChannel(std::initializer_list<int> controllers);
-    static bool usesTrack(int type);
     void executeTrackEvent(const ScoreEvent& event);
     void executePlayerEvent(const ScoreEvent& event);
 

@@ -25,6 +25,25 @@ enum ScoreEventType : int {
     Measure = 36,
 };
 
+// Whether an event of the type acts on the track its first data byte names.
+inline bool namesTrack(int type) {
+    switch (type) {
+        case ChordOn:
+        case ChordOff:
+        case ProgramSet:
+        case ChannelSet:
+        case SustainOff:
+        case SustainOn:
+        case VelocitySourceSet:
+        case SingleNoteOn:
+        case SingleNoteOff:
+        case PitchBendSet:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // The pending event: read from the score and not yet executed.
 struct ScoreEvent {
     static constexpr int kMaxData = 29;

@@ -88,6 +88,8 @@ void ScorePlayer::beginScore() {
     state.playing = true;
     ++scoreStarts;
     ++startsWithoutEvent;
+    beatsPassed = 0;
+    actions.mark(reader.getFileName());
     readEvent();
 }
 
@@ -117,8 +119,16 @@ void ScorePlayer::endOfScore() {
 }
 
 bool ScorePlayer::executeAndAdvance(const ScoreEvent& event) {
+    if (event.type == Beat) {
+        markBeat();
+    }
     actions.executeEvent(event);
     return advance();
+}
+
+// Where a recording shows each beat fall, whether a strike or the clock released it.
+void ScorePlayer::markBeat() {
+    actions.mark("beat " + std::to_string(++beatsPassed));
 }
 
 bool ScorePlayer::advance() {
@@ -241,6 +251,7 @@ void ScorePlayer::takeBeat(long long interval) {
         state.tempo = static_cast<float>(static_cast<std::int16_t>(interval / ticks));
         state.baseTempo = state.tempo;
     }
+    markBeat();
     if (advance()) {
         state.dueTime = clockDueTime();
     }

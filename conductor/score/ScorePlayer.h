@@ -59,6 +59,7 @@ class ScorePlayer {
     // has nothing more to do for the old one.
     bool advance();
     bool executeAndAdvance(const ScoreEvent& event);
+    void markBeat();
 
     void fastForward();
     void serveSlots();
@@ -89,4 +90,6 @@ class ScorePlayer {
     // Once every numbered file has been started in a row without giving an event, the player
     // stops at the end of a score rather than cycle through empty files for ever.
     int startsWithoutEvent = 0;
+    // Beats passed since the score started, for the recording's markers.
+    int beatsPassed = 0;
 };

@@ -8,6 +8,7 @@ ScoreReader::~ScoreReader() {
 
 bool ScoreReader::open(const std::string& fileName) {
     close();
+    name = fileName;
     file = std::fopen(platform::hostPath(fileName).c_str(), "r+b");
     return file != nullptr;
 }

@@ -18,6 +18,8 @@ class ScoreReader {
     // and then no file is open.
     bool open(const std::string& fileName);
     bool isOpen() const { return file != nullptr; }
+    // The name the open file was opened by.
+    const std::string& getFileName() const { return name; }
 
     // Reads the next event, rests summed into its delta. False at the end of the file, and
     // then nothing of a partly read event is kept in `event`.
@@ -36,5 +38,6 @@ class ScoreReader {
     bool readData(int length, ScoreEvent& event);
 
     std::FILE* file = nullptr;
+    std::string name;
     int scorePosition = 0;
 };

@@ -56,7 +56,7 @@ class ConductorHeard : public ConductorStage, public ::testing::WithParamInterfa
         testsupport::writeText(work("score0.p"), std::string(score.begin(), score.end()));
         systemMidi = sound.environment();
         startSimulator();
-        ASSERT_NO_FATAL_FAILURE(startReady(kMidiDef));
+        ASSERT_NO_FATAL_FAILURE(startReady({}, kMidiDef));
     }
     // The program goes before the server it plays through.
     void TearDown() override {

@@ -24,7 +24,7 @@ void ConductorStage::startSimulator(const std::vector<std::string>& options) {
                                                  dir.file("batonsim.log"), options);
 }
 
-void ConductorStage::start() {
+void ConductorStage::start(const std::vector<std::string>& arguments) {
     const std::string inputs = testsupport::streamDevices(
         {{"Baton in", work("frombaton")}, {"Other in", work("otherin")}});
     const std::string outputs = testsupport::streamDevices(
@@ -32,12 +32,12 @@ void ConductorStage::start() {
     PtyProgram::Environment environment{
         {"KOVEX_MIDI_IN", inputs}, {"KOVEX_MIDI_OUT", outputs}, {"KOVEX_DATA_DIR", data("")}};
     environment.insert(environment.end(), systemMidi.begin(), systemMidi.end());
-    program = std::make_unique<PtyProgram>(CONDUCTOR_BINARY, environment, work(""));
+    program = std::make_unique<PtyProgram>(CONDUCTOR_BINARY, environment, work(""), arguments);
 }
 
-void ConductorStage::startReady(const char* midiDef) {
+void ConductorStage::startReady(const std::vector<std::string>& arguments, const char* midiDef) {
     testsupport::writeText(work("midi.def"), midiDef);
-    start();
+    start(arguments);
     ASSERT_TRUE(program->waitForText(kMenuBottom)) << program->screen();
     ASSERT_TRUE(program->waitForText("SCORE0       \n")) << program->screen();
     // The baton answers the calibration request of the start-up; with no file named to keep

@@ -42,10 +42,12 @@ class ConductorStage : public ::testing::Test {
     std::string parent(const std::string& name) const { return dir.file(name); }
 
     void startSimulator(const std::vector<std::string>& options = {});
-    void start();
-    // With the midi.def given: at the first score's first beat, waiting for a strike, and
-    // with the calibration the baton sent at start-up (when there is one) taken in.
-    void startReady(const char* midiDef = kStandardMidiDef);
+    void start(const std::vector<std::string>& arguments = {});
+    // With the program's arguments and midi.def given: at the first score's first beat,
+    // waiting for a strike, and with the calibration the baton sent at start-up (when there is
+    // one) taken in.
+    void startReady(const std::vector<std::string>& arguments = {},
+                    const char* midiDef = kStandardMidiDef);
 
     std::vector<std::uint8_t> batonBytes() const;
     std::vector<MidiMessage> synthMessages() const;

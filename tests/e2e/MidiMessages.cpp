@@ -3,6 +3,8 @@
 #include <iomanip>
 #include <set>
 
+#include "tests/support/TestSupport.h"
+#include "toolkit/MidiFile.h"
 #include "toolkit/platform/MidiByteParser.h"
 
 namespace platform {
@@ -16,6 +18,33 @@ void PrintTo(const ShortMessage& message, std::ostream* os) {
 }  // namespace platform
 
 namespace e2e {
+
+std::optional<std::vector<RecordedEvent>> recordingOf(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = testsupport::readFileBytes(path);
+    MidiFile file;
+    if (!file.read(bytes.data(), bytes.size()) || file.getTracks().size() != 1) {
+        return std::nullopt;
+    }
+    std::vector<RecordedEvent> events;
+    for (const MidiFile::Event& event : file.getTracks()[0]) {
+        if (event.isChannelMessage()) {
+            events.push_back({event.tick, {event.status, event.data1, event.data2}, ""});
+        } else if (event.status == MidiFile::kMeta && event.metaType == MidiFile::kMarker) {
+            events.push_back({event.tick, {}, file.payload(event)});
+        }
+    }
+    return events;
+}
+
+std::vector<MidiMessage> messagesOf(const std::vector<RecordedEvent>& recording) {
+    std::vector<MidiMessage> messages;
+    for (const RecordedEvent& event : recording) {
+        if (event.message.status != 0) {
+            messages.push_back(event.message);
+        }
+    }
+    return messages;
+}
 
 std::vector<MidiMessage> messagesOf(const std::vector<std::uint8_t>& bytes) {
     platform::MidiByteParser parser;

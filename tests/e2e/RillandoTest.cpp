@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -32,16 +33,16 @@ void idle(int milliseconds = 1000) {
 // "Keys B", ... on FIFOs the test plays into.
 class Rillando : public ::testing::Test {
   protected:
-    void start(int outputs, int inputs) {
+    void start(int outputs, int inputs, const std::vector<std::string>& arguments = {}) {
         program = std::make_unique<e2e::PtyProgram>(
             RILLANDO_BINARY,
             e2e::PtyProgram::Environment{{"KOVEX_MIDI_API", "none"},
                                          {"KOVEX_MIDI_OUT", devices("Synth", "synth", outputs)},
                                          {"KOVEX_MIDI_IN", devices("Keys", "keys", inputs)}},
-            dir.path());
+            dir.path(), arguments);
     }
-    void startReady() {
-        start(1, 1);
+    void startReady(const std::vector<std::string>& arguments = {}) {
+        start(1, 1, arguments);
         ASSERT_TRUE(program->waitForText(kMenuBottom)) << program->screen();
     }
 
@@ -101,6 +102,38 @@ TEST_F(Rillando, OneDeviceEachStartsWithoutADialogAtTheMenu) {
                           "synth       ║\n"),
               std::string::npos);
     quit();
+}
+
+// Everything sent to the synthesizer, the reset at the end included, each at its time.
+TEST_F(Rillando, RecordsEverySweepItSends) {
+    startReady({"--record", dir.file("take.mid")});
+    program->type(std::string(14, '['));
+    ASSERT_TRUE(program->waitForText("Rate = 20\n"));
+    strike(90, 100);
+    ASSERT_TRUE(waitForNoteOns(7));
+    quit();
+    const auto recording = e2e::recordingOf(dir.file("take.mid"));
+    ASSERT_TRUE(recording.has_value());
+    EXPECT_EQ(e2e::messagesOf(*recording), sent());
+    std::vector<std::uint32_t> onsets;
+    for (const e2e::RecordedEvent& event : *recording) {
+        if (event.message.isNoteOn()) {
+            onsets.push_back(event.ms);
+        }
+    }
+    ASSERT_EQ(onsets.size(), 7u);
+    // Each note at the moment it went out, not all at the moment of writing: six steps of the
+    // 20 ms rate apart, give or take the scheduler's 10 ms ticks.
+    EXPECT_GE(onsets.back() - onsets.front(), 6u * 20 / 2);
+}
+
+TEST_F(Rillando, UnwritableRecordingIsRefusedBeforeAnyDeviceOpens) {
+    start(1, 1, {"--record", dir.file("no/such/take.mid")});
+    ASSERT_EQ(program->waitForExit(), 1);
+    EXPECT_EQ(program->screen(), "rillando: --record: cannot write " +
+                                     dir.file("no/such/take.mid") +
+                                     "; name a file in a folder you can write to\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("synth0")));
 }
 
 TEST_F(Rillando, ANoteFromTheSynthesizerSweepsUpToTheTopKey) {

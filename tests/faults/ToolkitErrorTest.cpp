@@ -1,5 +1,6 @@
 // A toolkit error ends the program with status 1 from wherever it happens. The ports are
-// program-wide objects, so that exit still ends every note they started.
+// program-wide objects, so that exit still ends every note they started, and a recording of
+// them is completed with those note-offs.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "tests/e2e/ConductorStage.h"
 #include "tests/support/TestSupport.h"
+#include "toolkit/MidiRecorder.h"
 #include "toolkit/MidiSender.h"
 #include "toolkit/PeriodClock.h"
 #include "toolkit/RingBuffer.h"
@@ -29,9 +31,15 @@ class ToolkitErrorWhileNotesSound : public ::testing::TestWithParam<ToolkitError
 };
 
 // Plays a chord through a port that lives as long as the process, as the programs' ports do,
-// then makes the mistake.
-void playThenMisuse(const std::function<void()>& misuse) {
+// recorded by a recorder that outlives the port, then makes the mistake.
+void playThenMisuse(const std::function<void()>& misuse, const std::string& recording) {
+    static MidiRecorder recorder;
     static MidiSender synth;
+    std::string error;
+    if (!recorder.open(recording, error)) {
+        std::exit(2);
+    }
+    synth.setRecorder(&recorder);
     synth.open(0);
     for (int key : {60, 64, 67}) {
         synth.noteOn(0, key, 100);
@@ -40,11 +48,15 @@ void playThenMisuse(const std::function<void()>& misuse) {
     std::exit(0);
 }
 
-TEST_P(ToolkitErrorWhileNotesSound, EndsWithStatus1AndEveryNoteEnded) {
-    EXPECT_EXIT(playThenMisuse(GetParam().misuse), ::testing::ExitedWithCode(1), GetParam().line);
+TEST_P(ToolkitErrorWhileNotesSound, EndsWithStatus1AndEveryNoteEndedInTheRecordingToo) {
+    EXPECT_EXIT(playThenMisuse(GetParam().misuse, dir.file("take.mid")),
+                ::testing::ExitedWithCode(1), GetParam().line);
     const auto messages = e2e::messagesOf(testsupport::readFileBytes(dir.file("synth")));
     ASSERT_EQ(messages.size(), 6u);
     EXPECT_TRUE(e2e::soundingNotes(messages).empty());
+    const auto recording = e2e::recordingOf(dir.file("take.mid"));
+    ASSERT_TRUE(recording.has_value());
+    EXPECT_EQ(e2e::messagesOf(*recording), messages);
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, ToolkitErrorWhileNotesSound,

@@ -87,10 +87,16 @@ INSTANTIATE_TEST_SUITE_P(
                "a format 0 file must hold one track, this one declares 2"},
         Broken{"ZeroDivision", midiFileBytes(0, 0, {track({})}), "the division is zero ticks"},
         Broken{"SmpteOfTwentySixFrames", midiFileBytes(0, 0xE628, {track({})}),
-               "the SMPTE division gives 26 frames per second; only 24, 25, 29 and 30 exist"},
-        Broken{"Oversized", Bytes(MidiFile::kMaxFileBytes + 1, 'M'),
-               "the file is larger than 64 MB, more than a MIDI file holds"}),
+               "the SMPTE division gives 26 frames per second; only 24, 25, 29 and 30 exist"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Built when the test runs, not when the tests are listed.
+TEST(MidiFileReader, RefusesAFileLargerThan64MB) {
+    const Bytes bytes(MidiFile::kMaxFileBytes + 1, 'M');
+    MidiFile file;
+    EXPECT_FALSE(file.read(bytes.data(), bytes.size()));
+    EXPECT_EQ(file.getError(), "the file is larger than 64 MB, more than a MIDI file holds");
+}
 
 TEST(MidiFileReader, KeepsRunningStatusThroughMetaAndSysExAndSkipsForeignChunks) {
     Bytes bytes = midiFileBytes(1, 96, {track({0x00, 0x90, 60,   100,  // note on

@@ -4,22 +4,11 @@
 #include <cmath>
 #include <queue>
 
+#include "conductor/score/ScoreEvent.h"
 #include "tools/scorec/ScoreWriter.h"
 
 namespace {
 
-enum ScoreType : int {
-    Beat = 2,
-    ProgramSet = 5,
-    ChannelSet = 7,
-    TempoSet = 8,
-    VelocitySourceSet = 13,
-    ControllerSet = 21,
-    SingleNoteOn = 22,
-    SingleNoteOff = 23,
-    PitchBendSet = 27,
-    Measure = 36,
-};
 // A VelocitySourceSet mode that adds nothing to the velocities, and the ControllerSet kind
 // that sends one control change at once.
 constexpr int kAddNothing = 4;
@@ -131,18 +120,26 @@ int MidiToScore::defaultTickMs(const MidiTempoMap& tempoMap) const {
 bool MidiToScore::convert(const MidiFile& file, std::vector<std::uint8_t>& score) {
     const MidiTempoMap tempoMap(file);
     tickMs = options.tickMs > 0 ? options.tickMs : defaultTickMs(tempoMap);
-    double lastTick = 0;
+    double endTick = 0;
     for (const MidiFile::Track& track : file.getTracks()) {
-        lastTick = track.empty() ? lastTick : std::max(lastTick, double(track.back().tick));
+        endTick = track.empty() ? endTick : std::max(endTick, double(track.back().tick));
     }
-    if (tempoMap.milliseconds(lastTick) > kMaxScoreMs) {
+    if (tempoMap.milliseconds(endTick) > kMaxScoreMs) {
         error = "the file lasts more than 24 hours, longer than a score can be";
         return false;
     }
     score.clear();
     out = &score;
     addPrelude(file);
+    const bool whole = addEvents(file, tempoMap, endTick);
+    endOpenNotes();
+    out = nullptr;
+    return whole;
+}
 
+// The events of every track in time order (at one tick, track by track, each in its order),
+// with the beats before them.
+bool MidiToScore::addEvents(const MidiFile& file, const MidiTempoMap& tempoMap, double endTick) {
     auto later = [](const Position& a, const Position& b) {
         return a.tick != b.tick ? a.tick > b.tick : a.track > b.track;
     };
@@ -154,21 +151,11 @@ bool MidiToScore::convert(const MidiFile& file, std::vector<std::uint8_t>& score
         }
     }
     BeatGrid grid(*this, tempoMap);
-    int beats = 0;
     while (!pending.empty()) {
         const Position position = pending.top();
         pending.pop();
-        for (; grid.tick() <= position.tick && (grid.tick() < lastTick || grid.tick() == 0);
-             grid.advance()) {
-            moveTo(grid.tick(), tempoMap);
-            if (grid.atBarLine()) {
-                add(Measure, {});
-            }
-            add(Beat, {});
-            if (++beats > kMaxBeats) {
-                error = "the file has more than a million beats; name a longer one with --beat";
-                return false;
-            }
+        if (!addBeats(grid, tempoMap, position.tick, endTick)) {
+            return false;
         }
         const MidiFile::Track& track = tracks[position.track];
         moveTo(position.tick, tempoMap);
@@ -178,8 +165,24 @@ bool MidiToScore::convert(const MidiFile& file, std::vector<std::uint8_t>& score
                 {double(track[position.index + 1].tick), position.track, position.index + 1});
         }
     }
-    endOpenNotes();
-    out = nullptr;
+    return true;
+}
+
+// The beats up to the tick and at it, and the measures that start with them; none falls at the
+// file's last moment (but a file of one moment has its first).
+bool MidiToScore::addBeats(BeatGrid& grid, const MidiTempoMap& tempoMap, double tick,
+                           double endTick) {
+    for (; grid.tick() <= tick && (grid.tick() < endTick || grid.tick() == 0); grid.advance()) {
+        moveTo(grid.tick(), tempoMap);
+        if (grid.atBarLine()) {
+            add(Measure, {});
+        }
+        add(Beat, {});
+        if (++beats > kMaxBeats) {
+            error = "the file has more than a million beats; name a longer one with --beat";
+            return false;
+        }
+    }
     return true;
 }
 

@@ -53,6 +53,8 @@ class MidiToScore {
     int defaultTickMs(const MidiTempoMap& tempoMap) const;
     double beatTicks(const MidiTempoMap& tempoMap, const MidiTempoMap::TimeSignature& sig) const;
     void addPrelude(const MidiFile& file);
+    bool addEvents(const MidiFile& file, const MidiTempoMap& tempoMap, double endTick);
+    bool addBeats(BeatGrid& grid, const MidiTempoMap& tempoMap, double tick, double endTick);
     // The place on the tick grid of the events that follow.
     void moveTo(double tick, const MidiTempoMap& tempoMap);
     void add(int type, std::initializer_list<int> data);
@@ -67,6 +69,7 @@ class MidiToScore {
     double largestShiftMs = 0;
     std::map<std::string, int> dropped;
     std::vector<std::uint8_t>* out = nullptr;
+    int beats = 0;
     long long lastScoreTick = 0;
     long long now = 0;
     double nowMs = 0;

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "conductor/score/ScoreEvent.h"
 #include "tools/scorec/ScoreWriter.h"
 
 namespace {
@@ -13,11 +14,25 @@ constexpr int kMaxByte = 255;
 
 const std::map<std::string, int>& eventTypes() {
     static const std::map<std::string, int> types = {
-        {"chord", 1},      {"beat", 2},         {"chordoff", 4},    {"program", 5},
-        {"rest", 6},       {"channel", 7},      {"tempo", 8},       {"sustainoff", 9},
-        {"sustainon", 10}, {"heighttempo", 11}, {"velocity", 13},   {"beatscale", 15},
-        {"reset", 19},     {"clock", 20},       {"controller", 21}, {"note", 22},
-        {"noteoff", 23},   {"pitchbend", 27},   {"measure", 36},
+        {"chord", ChordOn},
+        {"beat", Beat},
+        {"chordoff", ChordOff},
+        {"program", ProgramSet},
+        {"rest", Rest},
+        {"channel", ChannelSet},
+        {"tempo", TempoSet},
+        {"sustainoff", SustainOff},
+        {"sustainon", SustainOn},
+        {"heighttempo", HeightTempoToggle},
+        {"velocity", VelocitySourceSet},
+        {"beatscale", BeatScale},
+        {"reset", Reset},
+        {"clock", ClockToggle},
+        {"controller", ControllerSet},
+        {"note", SingleNoteOn},
+        {"noteoff", SingleNoteOff},
+        {"pitchbend", PitchBendSet},
+        {"measure", Measure},
     };
     return types;
 }

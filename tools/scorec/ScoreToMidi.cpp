@@ -4,49 +4,16 @@
 #include <cmath>
 #include <string>
 
+#include "conductor/score/ScoreEvent.h"
+
 namespace {
 
-enum ScoreType : int {
-    ChordOn = 1,
-    Beat = 2,
-    ChordOff = 4,
-    ProgramSet = 5,
-    Rest = 6,
-    ChannelSet = 7,
-    TempoSet = 8,
-    SustainOff = 9,
-    SustainOn = 10,
-    VelocitySourceSet = 13,
-    BeatScale = 15,
-    Reset = 19,
-    ControllerSet = 21,
-    SingleNoteOn = 22,
-    SingleNoteOff = 23,
-    PitchBendSet = 27,
-    Measure = 36,
-};
 constexpr int kSustain = 64;
 constexpr int kControlAtOnce = 5;
 constexpr int kMaxMicrosecondsPerQuarter = 0xFFFFFF;
 
 bool validTrack(int track) {
     return track >= 1 && track <= 16;
-}
-
-bool namesTrack(int type) {
-    switch (type) {
-        case ChordOn:
-        case ChordOff:
-        case ProgramSet:
-        case SustainOff:
-        case SustainOn:
-        case SingleNoteOn:
-        case SingleNoteOff:
-        case PitchBendSet:
-            return true;
-        default:
-            return false;
-    }
 }
 
 }  // namespace

@@ -1,16 +1,17 @@
 #include "tools/scorec/ScoreWriter.h"
 
+#include "conductor/score/ScoreEvent.h"
+
 namespace {
 
 constexpr int kMaxDelta = 255;
-constexpr int kRestType = 6;
 constexpr int kHeaderBytes = 3;
 
 }  // namespace
 
 void ScoreWriter::add(int delta, int type, const std::vector<std::uint8_t>& data) {
     for (; delta > kMaxDelta; delta -= kMaxDelta) {
-        score.insert(score.end(), {kHeaderBytes, kRestType, kMaxDelta});
+        score.insert(score.end(), {kHeaderBytes, Rest, kMaxDelta});
     }
     score.push_back(static_cast<std::uint8_t>(kHeaderBytes + data.size()));
     score.push_back(static_cast<std::uint8_t>(type));

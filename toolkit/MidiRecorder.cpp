@@ -1,0 +1,134 @@
+#include "toolkit/MidiRecorder.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "toolkit/platform/MillisecondCounter.h"
+#include "toolkit/platform/ShortMessage.h"
+
+namespace {
+
+// 120 bpm at 500 ticks a quarter: a tick is a millisecond.
+constexpr int kTicksPerQuarter = 500;
+const std::string kHalfSecondQuarter{"\x07\xA1\x20", 3};
+
+bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                std::string& error) {
+    const std::string partial = path + ".partial";
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    std::error_code failed;
+    if (out.fail()) {
+        failed = std::make_error_code(std::errc::io_error);
+    } else {
+        std::filesystem::rename(partial, path, failed);
+    }
+    if (failed) {
+        std::filesystem::remove(partial, failed);
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool MidiRecorder::open(const std::string& recordingPath, std::string& error) {
+    path = recordingPath;
+    file.setFormat(0);
+    file.setTicksPerQuarter(kTicksPerQuarter);
+    file.addTrack();
+    file.addMeta(0, 0, MidiFile::kTempo, kHalfSecondQuarter);
+    if (!writeWhole(path, file.write(), error)) {
+        return false;
+    }
+    startMs = platform::millisecondCounter();
+    started = true;
+    flusher = std::thread([this] { flushLoop(); });
+    return true;
+}
+
+std::uint32_t MidiRecorder::elapsed() const {
+    return static_cast<std::uint32_t>(platform::millisecondCounter() - startMs);
+}
+
+void MidiRecorder::record(int status, int data1, int data2) {
+    // A MIDI file holds no system messages among its events.
+    if (!started || status < 0x80 || status >= 0xF0) {
+        return;
+    }
+    tracker.sent(static_cast<std::uint32_t>(status | data1 << 8 | data2 << 16));
+    add({elapsed(), static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(data1),
+         static_cast<std::uint8_t>(data2), ""});
+}
+
+void MidiRecorder::marker(const std::string& text) {
+    if (started) {
+        add({elapsed(), 0, 0, 0, text});
+    }
+}
+
+void MidiRecorder::recordReset() {
+    if (!started) {
+        return;
+    }
+    for (std::uint32_t message : tracker.silencingMessages()) {
+        record(platform::messageByte(message, 0), platform::messageByte(message, 1),
+               platform::messageByte(message, 2));
+    }
+}
+
+void MidiRecorder::add(Entry entry) {
+    std::lock_guard<std::mutex> guard(lock);
+    pending.push_back(std::move(entry));
+}
+
+void MidiRecorder::flushLoop() {
+    std::unique_lock<std::mutex> guard(lock);
+    while (!stopping) {
+        wake.wait_for(guard, std::chrono::milliseconds(kFlushMs));
+        if (!stopping && !pending.empty()) {
+            guard.unlock();
+            flush();
+            guard.lock();
+        }
+    }
+}
+
+bool MidiRecorder::flush() {
+    std::vector<Entry> taken;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        taken.swap(pending);
+    }
+    for (const Entry& entry : taken) {
+        if (entry.status == 0) {
+            file.addMeta(0, entry.ms, MidiFile::kMarker, entry.text);
+        } else {
+            file.addChannelMessage(0, entry.ms, entry.status, entry.data1, entry.data2);
+        }
+    }
+    std::string error;
+    return writeWhole(path, file.write(), error);
+}
+
+void MidiRecorder::close() {
+    if (!started) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        stopping = true;
+    }
+    wake.notify_one();
+    flusher.join();
+    started = false;
+    if (!flush()) {
+        std::fprintf(stderr, "The recording could not be written to %s\n", path.c_str());
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "toolkit/MidiFile.h"
+#include "toolkit/platform/NoteTracker.h"
+
+// Keeps every message a program sends its synthesizer, with the millisecond it was sent, and
+// the markers the program adds, as a Standard MIDI File (format 0, one tick a millisecond).
+//
+// A thread of the recorder's own writes the file out whole every second while something new
+// came, and close() once more at the end; each write goes to a file beside it that is then
+// renamed over it, so the file on disk is always complete and playable, at worst a second old.
+// The program's thread only hands over what it sends, under a lock held for a push.
+class MidiRecorder {
+  public:
+    static constexpr int kFlushMs = 1000;
+
+    MidiRecorder() = default;
+    ~MidiRecorder() { close(); }
+    MidiRecorder(const MidiRecorder&) = delete;
+    MidiRecorder& operator=(const MidiRecorder&) = delete;
+
+    // Writes the empty recording at once, so a path that cannot be written is known before
+    // anything else starts; false then, with the reason.
+    bool open(const std::string& path, std::string& error);
+    bool isOpen() const { return started; }
+
+    void record(int status, int data1, int data2);
+    void marker(const std::string& text);
+    // What the output's reset sends: a note-off for every note still sounding, then sustain
+    // off where the pedal is down.
+    void recordReset();
+    // The last write; the recording is complete afterwards.
+    void close();
+
+  private:
+    struct Entry {
+        std::uint32_t ms;
+        std::uint8_t status;
+        std::uint8_t data1;
+        std::uint8_t data2;
+        std::string text;  // a marker's, when status is 0
+    };
+
+    std::uint32_t elapsed() const;
+    void add(Entry entry);
+    void flushLoop();
+    // Takes what came since the last write into the file and writes it; false when the write
+    // failed.
+    bool flush();
+
+    std::string path;
+    bool started = false;
+    std::int64_t startMs = 0;
+    platform::NoteTracker tracker;
+
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::vector<Entry> pending;
+    std::thread flusher;
+
+    // The flusher's own, and close()'s once the flusher has ended.
+    MidiFile file;
+};
