@@ -41,8 +41,8 @@ HANDLE openForWriting(const std::string& path) {
 TempDir::TempDir() {
     std::random_device random;
     for (int attempt = 0; attempt < 100 && root.empty(); ++attempt) {
-        const auto candidate = std::filesystem::temp_directory_path() /
-                               ("kovex-test-" + std::to_string(random()));
+        const auto candidate =
+            std::filesystem::temp_directory_path() / ("kovex-test-" + std::to_string(random()));
         if (std::filesystem::create_directory(candidate)) {
             root = candidate.string();
         }
@@ -91,8 +91,8 @@ void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
         throw lastError("open " + path);
     }
     DWORD written = 0;
-    const BOOL ok = WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                              nullptr);
+    const BOOL ok =
+        WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(handle);
     if (!ok || written != bytes.size()) {
         throw lastError("write " + path);

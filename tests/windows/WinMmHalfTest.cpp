@@ -68,10 +68,10 @@ TEST_F(WinMmHalf, SendsWholeMessagesAndResetEndsTheNotesLeftSounding) {
     // A data byte of 0x80 or more is refused before it reaches the system.
     EXPECT_NE(platform::midiOutShortMsg(synth, packMessage(0x90, 0x80, 1)), 0);
     EXPECT_EQ(platform::midiOutClose(synth), 0);
-    EXPECT_EQ(takeSent(1), (std::vector<std::uint32_t>{
-                               packMessage(0x91, 64, 90), packMessage(0xC0, 5, 0),
-                               packMessage(0xB0, 64, 127), packMessage(0x81, 64, 0),
-                               packMessage(0xB0, 64, 0)}));
+    EXPECT_EQ(takeSent(1),
+              (std::vector<std::uint32_t>{packMessage(0x91, 64, 90), packMessage(0xC0, 5, 0),
+                                          packMessage(0xB0, 64, 127), packMessage(0x81, 64, 0),
+                                          packMessage(0xB0, 64, 0)}));
     EXPECT_TRUE(takeSent(0).empty());
 }
 
@@ -88,9 +88,9 @@ TEST_F(WinMmHalf, ADeviceOpensOnceButTheMapperSharesDeviceZero) {
     EXPECT_EQ(platform::midiOutClose(mapper), 0);
     EXPECT_EQ(platform::midiOutShortMsg(first, packMessage(0x90, 62, 1)), 0);
     EXPECT_EQ(platform::midiOutClose(first), 0);
-    EXPECT_EQ(takeSent(0), (std::vector<std::uint32_t>{
-                               packMessage(0x90, 60, 1), packMessage(0x80, 60, 0),
-                               packMessage(0x90, 62, 1), packMessage(0x80, 62, 0)}));
+    EXPECT_EQ(takeSent(0),
+              (std::vector<std::uint32_t>{packMessage(0x90, 60, 1), packMessage(0x80, 60, 0),
+                                          packMessage(0x90, 62, 1), packMessage(0x80, 62, 0)}));
     // Closed, the device opens again.
     ASSERT_EQ(platform::midiOutOpen(&first, 0), 0);
     EXPECT_EQ(platform::midiOutClose(first), 0);

@@ -9,6 +9,7 @@
 // The system's declarations, as the DLL that defines them sees them (not as imports).
 #define _WINMM_
 #include <windows.h>
+// After windows.h, whose types it uses.
 #include <mmsystem.h>
 
 #include <mutex>
@@ -68,8 +69,8 @@ __declspec(dllexport) UINT WINAPI midiOutGetNumDevs() {
     return kOutputs;
 }
 
-__declspec(dllexport) MMRESULT WINAPI midiOutGetDevCapsW(UINT_PTR device, MIDIOUTCAPSW* caps,
-                                                         UINT) {
+__declspec(dllexport) MMRESULT WINAPI
+    midiOutGetDevCapsW(UINT_PTR device, MIDIOUTCAPSW* caps, UINT) {
     if (device >= kOutputs) {
         return MMSYSERR_BADDEVICEID;
     }
@@ -77,8 +78,8 @@ __declspec(dllexport) MMRESULT WINAPI midiOutGetDevCapsW(UINT_PTR device, MIDIOU
     return MMSYSERR_NOERROR;
 }
 
-__declspec(dllexport) MMRESULT WINAPI midiOutOpen(HMIDIOUT* handle, UINT device, DWORD_PTR,
-                                                  DWORD_PTR, DWORD) {
+__declspec(dllexport) MMRESULT WINAPI
+    midiOutOpen(HMIDIOUT* handle, UINT device, DWORD_PTR, DWORD_PTR, DWORD) {
     std::lock_guard<std::mutex> guard(lock);
     if (device >= kOutputs) {
         return MMSYSERR_BADDEVICEID;
@@ -119,8 +120,8 @@ __declspec(dllexport) MMRESULT WINAPI midiInGetDevCapsW(UINT_PTR device, MIDIINC
     return MMSYSERR_NOERROR;
 }
 
-__declspec(dllexport) MMRESULT WINAPI midiInOpen(HMIDIIN* handle, UINT device, DWORD_PTR callback,
-                                                 DWORD_PTR instance, DWORD flags) {
+__declspec(dllexport) MMRESULT WINAPI
+    midiInOpen(HMIDIIN* handle, UINT device, DWORD_PTR callback, DWORD_PTR instance, DWORD flags) {
     std::lock_guard<std::mutex> guard(lock);
     if (device >= kInputs) {
         return MMSYSERR_BADDEVICEID;

@@ -83,9 +83,9 @@ class WindowsProgram {
 
     void type(const std::string& text) {
         DWORD written = 0;
-        ASSERT_TRUE(WriteFile(keys, text.data(), static_cast<DWORD>(text.size()), &written,
-                              nullptr) &&
-                    written == text.size());
+        ASSERT_TRUE(
+            WriteFile(keys, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+            written == text.size());
     }
 
     void closeKeys() {
@@ -169,12 +169,12 @@ TEST_F(WindowsPrograms, ConductorStartsPlaysAConductedBeatAndQuitsWithNoNoteSoun
     testsupport::writeText(file("midi.def"), "0 0 1 1 2\n");
     testsupport::ScopedEnv data("KOVEX_DATA_DIR", dir.path());
     testsupport::ScopedEnv inputs(
-        "KOVEX_MIDI_IN", testsupport::streamDevices({{"Baton in", pipe("frombaton")},
-                                                     {"Other in", pipe("otherin")}}));
-    testsupport::ScopedEnv outputs(
-        "KOVEX_MIDI_OUT", testsupport::streamDevices({{"Baton out", pipe("tobaton")},
-                                                      {"Synth", file("synth.mid")},
-                                                      {"Other out", file("other.mid")}}));
+        "KOVEX_MIDI_IN", testsupport::streamDevices(
+                             {{"Baton in", pipe("frombaton")}, {"Other in", pipe("otherin")}}));
+    testsupport::ScopedEnv outputs("KOVEX_MIDI_OUT",
+                                   testsupport::streamDevices({{"Baton out", pipe("tobaton")},
+                                                               {"Synth", file("synth.mid")},
+                                                               {"Other out", file("other.mid")}}));
     WindowsProgram batonsim("batonsim", {pipe("tobaton"), pipe("frombaton")}, dir.path(),
                             file("batonsim.txt"));
     ASSERT_TRUE(batonsim.waitForText("batonsim: reading ")) << batonsim.screen();

@@ -18,7 +18,10 @@ class MidiInputSource {
 };
 
 // A stream device: raw MIDI bytes read from a path (a file, a pipe, a device node). Null when
-// the path does not exist, is a folder or cannot be read.
+// the path does not exist, is a folder or cannot be read. Bytes that arrive while the input is
+// not started are dropped when it starts (a regular file is read from its start only the first
+// time): what a performer played while the program was not listening, in a dialog say, must
+// not burst out later.
 std::unique_ptr<MidiInputSource> openStreamInput(const std::string& path);
 
 }  // namespace platform

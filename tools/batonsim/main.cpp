@@ -10,10 +10,10 @@
 
 #include "toolkit/platform/Console.h"
 #include "toolkit/platform/DeviceCatalog.h"
-#include "toolkit/platform/ShortMessage.h"
 #include "toolkit/platform/MidiInputSource.h"
 #include "toolkit/platform/MidiOutputSink.h"
 #include "toolkit/platform/MillisecondCounter.h"
+#include "toolkit/platform/ShortMessage.h"
 #include "tools/batonsim/CommandInterpreter.h"
 #include "tools/batonsim/ControllerMap.h"
 #include "tools/batonsim/KeyboardBaton.h"

@@ -73,9 +73,7 @@ struct ConsoleInput::Native {
         setMode(keyMode);
     }
 
-    ~Native() {
-        setMode(original);
-    }
+    ~Native() { setMode(original); }
 
     void setMode(const termios& mode) {
         if (modes) {

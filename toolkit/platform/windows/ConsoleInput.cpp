@@ -96,8 +96,7 @@ bool isCharacter(const INPUT_RECORD& record) {
 }  // namespace
 
 struct ConsoleInput::Native {
-    Native(int inputFd, bool ownModes)
-        : input(reinterpret_cast<HANDLE>(_get_osfhandle(inputFd))) {
+    Native(int inputFd, bool ownModes) : input(reinterpret_cast<HANDLE>(_get_osfhandle(inputFd))) {
         // The menus' box shapes are printed in UTF-8.
         originalCodePage = GetConsoleOutputCP();
         if (originalCodePage != 0) {
@@ -161,7 +160,8 @@ struct ConsoleInput::Native {
         }
         for (DWORD i = 0; i < count; ++i) {
             if (isCharacter(records[i])) {
-                bytes.append(records[i].Event.KeyEvent.wRepeatCount, keyByte(records[i].Event.KeyEvent));
+                bytes.append(records[i].Event.KeyEvent.wRepeatCount,
+                             keyByte(records[i].Event.KeyEvent));
             }
         }
         return true;
@@ -241,7 +241,8 @@ void ConsoleInput::waitWithWakeup(std::int64_t deadline, bool inputEnded) {
     for (;;) {
         DWORD timeout = INFINITE;
         if (deadline != Console::kNoDeadline) {
-            timeout = static_cast<DWORD>(std::max<std::int64_t>(0, deadline - millisecondCounter()));
+            timeout =
+                static_cast<DWORD>(std::max<std::int64_t>(0, deadline - millisecondCounter()));
         }
         const DWORD woken = WaitForMultipleObjects(count, handles, FALSE, timeout);
         if (woken == WAIT_OBJECT_0) {

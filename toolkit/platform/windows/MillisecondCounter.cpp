@@ -1,6 +1,7 @@
 #include "toolkit/platform/MillisecondCounter.h"
 
 #include <windows.h>
+// After windows.h, whose types it uses.
 #include <mmsystem.h>
 
 #include <chrono>

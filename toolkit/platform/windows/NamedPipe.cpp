@@ -27,8 +27,8 @@ NamedPipe::~NamedPipe() {
 void NamedPipe::open() {
     // Two ends that come at once: only one can make the first instance, the other connects.
     for (int attempt = 0; attempt < 2 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-        handle = CreateFileA(path.c_str(), access, 0, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_OVERLAPPED, nullptr);
+        handle = CreateFileA(path.c_str(), access, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
+                             nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             made = false;
             return;

@@ -36,15 +36,16 @@ std::unique_ptr<StreamInput> StreamInput::open(const std::string& path) {
                              : nullptr;
     }
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    const bool device = attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND &&
+    const bool device = attributes == INVALID_FILE_ATTRIBUTES &&
+                        GetLastError() != ERROR_FILE_NOT_FOUND &&
                         GetLastError() != ERROR_PATH_NOT_FOUND;
     if ((attributes == INVALID_FILE_ATTRIBUTES && !device) ||
         (!device && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
         return nullptr;
     }
-    const HANDLE handle =
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, device ? FILE_FLAG_OVERLAPPED : 0, nullptr);
+    const HANDLE handle = CreateFileA(
+        path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, device ? FILE_FLAG_OVERLAPPED : 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return nullptr;
     }

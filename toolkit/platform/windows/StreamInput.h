@@ -17,10 +17,6 @@ namespace platform {
 // started: a named pipe (\\.\pipe\NAME), which stays open across writers that come and go; a
 // regular file, read from its start and then followed as it grows; or a device such as a serial
 // line (COM1), read as it delivers.
-//
-// Bytes that arrive while the input is not started are dropped when it starts (a regular file
-// is read from its start only the first time): what a performer played while the program was
-// not listening, in a dialog say, must not burst out later.
 class StreamInput : public MidiInputSource {
   public:
     // Null when the path does not exist, is a folder or cannot be read.
@@ -46,7 +42,7 @@ class StreamInput : public MidiInputSource {
     bool pause(DWORD milliseconds) const;
 
     Kind kind;
-    HANDLE handle;                    // a file or device; for a pipe, the pipe holds it
+    HANDLE handle;  // a file or device; for a pipe, the pipe holds it
     std::unique_ptr<NamedPipe> pipe;
     HANDLE stopEvent;
     HANDLE readEvent;

@@ -18,7 +18,9 @@ std::unique_ptr<StreamOutput> StreamOutput::open(const std::string& path) {
 }
 
 StreamOutput::StreamOutput(HANDLE handle, std::unique_ptr<NamedPipe> pipe)
-    : handle(handle), pipe(std::move(pipe)), writeEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+    : handle(handle),
+      pipe(std::move(pipe)),
+      writeEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
 StreamOutput::~StreamOutput() {
     pipe.reset();

@@ -1,6 +1,7 @@
 #include "toolkit/platform/SystemMidi.h"
 
 #include <windows.h>
+// After windows.h, whose types it uses.
 #include <mmsystem.h>
 
 #include <algorithm>

@@ -8,7 +8,7 @@ std::unique_ptr<WinMmInput> WinMmInput::open(UINT device) {
     std::unique_ptr<WinMmInput> input(new WinMmInput);
     const MMRESULT result =
         ::midiInOpen(&input->handle, device, reinterpret_cast<DWORD_PTR>(&WinMmInput::received),
-                   reinterpret_cast<DWORD_PTR>(input.get()), CALLBACK_FUNCTION);
+                     reinterpret_cast<DWORD_PTR>(input.get()), CALLBACK_FUNCTION);
     return result == MMSYSERR_NOERROR ? std::move(input) : nullptr;
 }
 
@@ -46,7 +46,7 @@ void CALLBACK WinMmInput::received(HMIDIIN, UINT message, DWORD_PTR self, DWORD_
                                    DWORD_PTR time) {
     if (message == MIM_DATA) {
         reinterpret_cast<WinMmInput*>(self)->deliver(static_cast<DWORD>(data),
-                                                      static_cast<DWORD>(time));
+                                                     static_cast<DWORD>(time));
     }
 }
 

@@ -33,8 +33,7 @@ std::unique_ptr<WinMmOutput> WinMmOutput::open(UINT number) {
 // The system takes a short message packed as we keep it, status in the lowest byte; it sends
 // only the bytes the status calls for.
 bool WinMmOutput::write(const std::uint8_t* bytes, std::size_t count) {
-    const DWORD message =
-        packMessage(bytes[0], count > 1 ? bytes[1] : 0, count > 2 ? bytes[2] : 0);
+    const DWORD message = packMessage(bytes[0], count > 1 ? bytes[1] : 0, count > 2 ? bytes[2] : 0);
     return ::midiOutShortMsg(device->handle, message) == MMSYSERR_NOERROR;
 }
 
