@@ -1,11 +1,9 @@
 #include "toolkit/MidiRecorder.h"
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <iostream>
 
+#include "toolkit/platform/FilePaths.h"
 #include "toolkit/platform/MillisecondCounter.h"
 #include "toolkit/platform/ShortMessage.h"
 
@@ -15,27 +13,6 @@ namespace {
 constexpr int kTicksPerQuarter = 500;
 const std::string kHalfSecondQuarter{"\x07\xA1\x20", 3};
 
-bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                std::string& error) {
-    const std::string partial = path + ".partial";
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    std::error_code failed;
-    if (out.fail()) {
-        failed = std::make_error_code(std::errc::io_error);
-    } else {
-        std::filesystem::rename(partial, path, failed);
-    }
-    if (failed) {
-        std::filesystem::remove(partial, failed);
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool MidiRecorder::open(const std::string& recordingPath, std::string& error) {
@@ -44,7 +21,8 @@ bool MidiRecorder::open(const std::string& recordingPath, std::string& error) {
     file.setTicksPerQuarter(kTicksPerQuarter);
     file.addTrack();
     file.addMeta(0, 0, MidiFile::kTempo, kHalfSecondQuarter);
-    if (!writeWhole(path, file.write(), error)) {
+    if (!platform::replaceFileContents(path, file.write())) {
+        error = "cannot write " + path;
         return false;
     }
     startMs = platform::millisecondCounter();
@@ -113,8 +91,7 @@ bool MidiRecorder::flush() {
             file.addChannelMessage(0, entry.ms, entry.status, entry.data1, entry.data2);
         }
     }
-    std::string error;
-    return writeWhole(path, file.write(), error);
+    return platform::replaceFileContents(path, file.write());
 }
 
 void MidiRecorder::close() {
@@ -129,6 +106,6 @@ void MidiRecorder::close() {
     flusher.join();
     started = false;
     if (!flush()) {
-        std::fprintf(stderr, "The recording could not be written to %s\n", path.c_str());
+        std::cerr << "The recording could not be written to " << path << std::endl;
     }
 }

@@ -1,28 +1,31 @@
 #include "conductor/score/ScoreReader.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "toolkit/platform/FilePaths.h"
 
-ScoreReader::~ScoreReader() {
-    close();
-}
-
 bool ScoreReader::open(const std::string& fileName) {
-    close();
     name = fileName;
-    file = std::fopen(platform::hostPath(fileName).c_str(), "r+b");
-    return file != nullptr;
+    auto file = std::make_unique<std::fstream>(platform::hostPath(fileName),
+                                               std::ios::in | std::ios::out | std::ios::binary);
+    if (*file) {
+        input = std::move(file);
+    } else {
+        input.reset();
+    }
+    return isOpen();
 }
 
-void ScoreReader::close() {
-    if (file != nullptr) {
-        std::fclose(file);
-        file = nullptr;
-    }
+void ScoreReader::openBytes(const std::vector<std::uint8_t>& score) {
+    name.clear();
+    input = std::make_unique<std::istringstream>(std::string(score.begin(), score.end()),
+                                                 std::ios::binary);
 }
 
 int ScoreReader::readScoreByte() {
-    int byte = std::fgetc(file);
-    return byte == EOF ? kEndOfFile : byte;
+    const int byte = input->get();
+    return byte == std::char_traits<char>::eof() ? kEndOfFile : byte;
 }
 
 bool ScoreReader::readEvent(ScoreEvent& event) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <future>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,17 @@ TEST(ReplaceFileContentsTest, FollowsAChainOfLinksToAFileNotYetMade) {
     EXPECT_TRUE(fs::is_symlink(dir.file("second")));
     EXPECT_TRUE(fs::is_symlink(dir.file("sub/link")));
     EXPECT_EQ(textOf(dir.file("sub/target")), "text\n");
+}
+
+// A recording or a score is bytes, zeros and line ends among them.
+TEST(ReplaceFileContentsTest, ReplacesAFileWithBytesAndLeavesNothingBesideIt) {
+    namespace fs = std::filesystem;
+    testsupport::TempDir dir;
+    ASSERT_TRUE(platform::replaceFileContents(dir.file("take.mid"), "an older and longer take"));
+    const std::vector<std::uint8_t> bytes{'M', 'T', 0x00, 0x0D, 0x0A, 0xFF, 0x0A};
+    ASSERT_TRUE(platform::replaceFileContents(dir.file("take.mid"), bytes));
+    EXPECT_EQ(testsupport::readFileBytes(dir.file("take.mid")), bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST(ReplaceFileContentsTest, FailsWhereThereIsNoFolderForTheFile) {

@@ -27,18 +27,24 @@ std::vector<int> dataOf(const ScoreEvent& event) {
     return data;
 }
 
+// scorec reads the bytes of a score as the player reads its file.
 TEST_P(ScoreReaderTest, ReadsOneEvent) {
     const ReadCase& c = GetParam();
     writeScore("case.p", c.file);
-    ScoreReader reader;
-    ASSERT_TRUE(reader.open("case.p"));
-    ScoreEvent event;
-    ASSERT_TRUE(reader.readEvent(event));
-    EXPECT_EQ(event.type, c.type);
-    EXPECT_EQ(event.delta, c.delta);
-    EXPECT_EQ(event.count, c.count);
-    EXPECT_EQ(dataOf(event), c.data);
-    EXPECT_EQ(reader.getScorePosition(), c.delta);
+    ScoreReader fromFile;
+    ASSERT_TRUE(fromFile.open("case.p"));
+    ScoreReader fromBytes;
+    fromBytes.openBytes(c.file);
+    for (ScoreReader* reader : {&fromFile, &fromBytes}) {
+        SCOPED_TRACE(reader == &fromFile ? "from the file" : "from bytes");
+        ScoreEvent event;
+        ASSERT_TRUE(reader->readEvent(event));
+        EXPECT_EQ(event.type, c.type);
+        EXPECT_EQ(event.delta, c.delta);
+        EXPECT_EQ(event.count, c.count);
+        EXPECT_EQ(dataOf(event), c.data);
+        EXPECT_EQ(reader->getScorePosition(), c.delta);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,15 +91,20 @@ TEST_F(ScoreFileTest, LongEventKeepsItsFirstBytesAndStaysInStep) {
 }
 
 TEST_F(ScoreFileTest, EndInsideAnEventKeepsNothingOfIt) {
-    for (const Bytes& file : {Bytes{6, 22}, Bytes{6, 22, 5, 1}, Bytes{3, 6, 10}, Bytes{}}) {
-        writeScore("cut.p", joined({scoreEvent(2, 3), file}));
-        ScoreReader reader;
-        ASSERT_TRUE(reader.open("cut.p"));
-        ScoreEvent event;
-        ASSERT_TRUE(reader.readEvent(event));
-        EXPECT_FALSE(reader.readEvent(event));
-        EXPECT_EQ(event.type, 2);
-        EXPECT_EQ(reader.getScorePosition(), 3);
+    for (const Bytes& end : {Bytes{6, 22}, Bytes{6, 22, 5, 1}, Bytes{3, 6, 10}, Bytes{}}) {
+        const Bytes score = joined({scoreEvent(2, 3), end});
+        writeScore("cut.p", score);
+        ScoreReader fromFile;
+        ASSERT_TRUE(fromFile.open("cut.p"));
+        ScoreReader fromBytes;
+        fromBytes.openBytes(score);
+        for (ScoreReader* reader : {&fromFile, &fromBytes}) {
+            ScoreEvent event;
+            ASSERT_TRUE(reader->readEvent(event));
+            EXPECT_FALSE(reader->readEvent(event));
+            EXPECT_EQ(event.type, 2);
+            EXPECT_EQ(reader->getScorePosition(), 3);
+        }
     }
 }
 

@@ -114,6 +114,24 @@ std::vector<Note> notesOf(const MidiFile& file) {
 
 // The shipped piece, through a score and back: every note on its channel, key and velocity,
 // within half a score tick of where the file has it.
+// The player keeps the first 29 data bytes of an event, so of a chord of 15 keys it sounds 14.
+TEST(ScoreToMidi, AChordLongerThanThePlayerReadsSoundsTheKeysItReads) {
+    constexpr int kChordOn = 1;
+    constexpr int kKeys = 15;
+    Bytes score{3 + 1 + 2 * kKeys, kChordOn, 0, 1};
+    for (int key = 60; key < 60 + kKeys; ++key) {
+        score.insert(score.end(), {static_cast<std::uint8_t>(key), 100});
+    }
+    const MidiFile file = ScoreToMidi().render(score);
+    int noteOns = 0;
+    for (const MidiFile::Track& track : file.getTracks()) {
+        noteOns += static_cast<int>(std::count_if(track.begin(), track.end(), [](const auto& e) {
+            return e.isChannelMessage() && (e.status & 0xF0) == 0x90;
+        }));
+    }
+    EXPECT_EQ(noteOns, kKeys - 1);
+}
+
 TEST(ScoreToMidi, AMidiFileComesBackFromItsScoreWithinHalfATick) {
     const Bytes bytes = testsupport::readFileBytes(std::string(KOVEX_SCORE_DIR) + "/chorale.mid");
     MidiFile original;

@@ -40,19 +40,18 @@ fs::path linkedFile(fs::path path) {
     return path;
 }
 
-bool writeInPlace(const fs::path& file, const std::string& contents) {
-    std::ofstream out(file, std::ios::trunc);
-    out << contents;
+bool writeInPlace(const fs::path& file, std::string_view contents) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
     out.close();
     return !out.fail();
 }
 
 // A file made afresh has no permissions to keep (unknown) and takes the usual ones.
-bool writeBesideAndRename(const fs::path& file, const std::string& contents,
-                          fs::perms permissions) {
+bool writeBesideAndRename(const fs::path& file, std::string_view contents, fs::perms permissions) {
     fs::path temporary = file;
     temporary += ".new";
-    std::ofstream out(temporary, std::ios::trunc);
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) {
         return false;
     }
@@ -60,7 +59,7 @@ bool writeBesideAndRename(const fs::path& file, const std::string& contents,
     if (permissions != fs::perms::unknown) {
         fs::permissions(temporary, permissions, error);
     }
-    out << contents;
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
     out.close();
     if (!error && !out.fail()) {
         fs::rename(temporary, file, error);
@@ -74,7 +73,7 @@ bool writeBesideAndRename(const fs::path& file, const std::string& contents,
 
 }  // namespace
 
-bool replaceFileContents(const std::string& path, const std::string& contents) {
+bool replaceFileContents(const std::string& path, std::string_view contents) {
     const fs::path file = linkedFile(path);
     std::error_code error;
     const fs::file_status status = fs::status(file, error);
@@ -84,6 +83,11 @@ bool replaceFileContents(const std::string& path, const std::string& contents) {
     }
     return writeBesideAndRename(file, contents, status.permissions()) ||
            writeInPlace(file, contents);
+}
+
+bool replaceFileContents(const std::string& path, const std::vector<std::uint8_t>& contents) {
+    return replaceFileContents(
+        path, std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()));
 }
 
 std::string dataDirectory() {

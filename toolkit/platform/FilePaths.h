@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -21,7 +24,9 @@ std::string installedDataDirectory();
 // written beside the file, with its permission bits, and renamed over it, so a failed write
 // leaves the old file whole; where no new file can be made beside it, and for a file with
 // several hard links (which a rename would part), the file is emptied and written in place.
-// False when the file could not be written.
-bool replaceFileContents(const std::string& path, const std::string& contents);
+// False when the file could not be written. Every file the programs write whole (calib.def,
+// recordings, scorec's output) goes through here.
+bool replaceFileContents(const std::string& path, std::string_view contents);
+bool replaceFileContents(const std::string& path, const std::vector<std::uint8_t>& contents);
 
 }  // namespace platform

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
+#include <iomanip>
+#include <iostream>
 
 #include "MessageText.h"
 #include "shell/CommandLine.h"
@@ -18,8 +20,8 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 void show(const platform::ShortMessage& message, double seconds) {
-    std::printf("%8.3f  %s\n", seconds, messageText(message).c_str());
-    std::fflush(stdout);
+    std::cout << std::fixed << std::setprecision(3) << std::setw(8) << seconds << "  "
+              << messageText(message) << std::endl;
 }
 
 const CommandLine::About kAbout{
@@ -36,21 +38,19 @@ int main(int argc, char** argv) {
         return *status;
     }
     if (line.operands().size() != 1) {
-        std::fprintf(stderr,
-                     "Usage: %s PATH\n  Shows the MIDI messages written to PATH "
-                     "(a FIFO or a raw MIDI device).\n",
-                     argv[0]);
+        std::cerr << "Usage: " << argv[0]
+                  << " PATH\n  Shows the MIDI messages written to PATH (a FIFO or a raw MIDI "
+                     "device).\n";
         return 1;
     }
     const char* path = line.operands()[0].c_str();
     // Read and write, so that a writer closing and opening again is not an end.
     const int fd = ::open(path, O_RDWR);
     if (fd < 0) {
-        std::fprintf(stderr, "midiview: cannot open %s: %s\n", path, std::strerror(errno));
+        std::cerr << "midiview: cannot open " << path << ": " << std::strerror(errno) << '\n';
         return 1;
     }
-    std::printf("Watching %s\n", path);
-    std::fflush(stdout);
+    std::cout << "Watching " << path << std::endl;
     platform::MidiByteParser parser;
     const auto start = std::chrono::steady_clock::now();
     unsigned char bytes[256];

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "conductor/score/ScoreEvent.h"
+#include "conductor/score/ScoreReader.h"
 
 namespace {
 
@@ -18,37 +18,13 @@ bool validTrack(int track) {
 
 }  // namespace
 
-// The events as the player reads them: rests summed into the delta of the event after them,
-// an event cut short by the end of the file left out, and an event of length 1 without effect.
+// The events as the player reads them, each at its tick from the start.
 std::vector<ScoreToMidi::Event> ScoreToMidi::readEvents(const std::vector<std::uint8_t>& score) {
+    ScoreReader reader;
+    reader.openBytes(score);
     std::vector<Event> events;
-    long long tick = 0;
-    std::size_t at = 0;
-    while (at < score.size()) {
-        int length = score[at++];
-        Event event;
-        for (;;) {
-            if (score.size() - at < 2) {
-                return events;
-            }
-            event.type = score[at++];
-            tick += score[at++];
-            if (event.type != Rest) {
-                break;
-            }
-            if (at == score.size()) {
-                return events;
-            }
-            length = score[at++];
-        }
-        const std::size_t dataBytes = length > 3 ? static_cast<std::size_t>(length - 3) : 0;
-        if (score.size() - at < dataBytes) {
-            return events;
-        }
-        event.data.assign(score.begin() + at, score.begin() + at + dataBytes);
-        at += dataBytes;
-        event.type = length == 1 ? 0 : event.type;
-        event.tick = tick;
+    for (Event event; reader.readEvent(event);) {
+        event.tick = reader.getScorePosition();
         events.push_back(event);
     }
     return events;
@@ -146,7 +122,7 @@ void ScoreToMidi::playTrackEvent(const Event& event) {
                 noteOff(track, key);
             }
             held.clear();
-            for (std::size_t i = 1; event.type == ChordOn && i < event.data.size(); i += 2) {
+            for (int i = 1; event.type == ChordOn && i < event.dataCount; i += 2) {
                 noteOn(track, event.d(i), event.d(i + 1));
                 held.push_back(event.d(i));
             }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "conductor/score/ScoreEvent.h"
 #include "toolkit/MidiFile.h"
 
 // What a score plays in no-baton mode at its written tempo, as a format 1 MIDI file: a first
@@ -20,11 +21,8 @@ class ScoreToMidi {
     MidiFile render(const std::vector<std::uint8_t>& score);
 
   private:
-    struct Event {
-        int type = 0;
+    struct Event : ScoreEvent {
         long long tick = 0;
-        std::vector<int> data;
-        int d(std::size_t i) const { return i < data.size() ? data[i] : 0; }
     };
     struct VelocitySource {
         int selector = 0;

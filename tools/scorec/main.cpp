@@ -1,10 +1,10 @@
 // scorec: score files from their text form or from Standard MIDI Files, and MIDI files from
 // scores. `scorec --help` tells how a MIDI file becomes a score.
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -13,6 +13,7 @@
 
 #include "shell/CommandLine.h"
 #include "toolkit/MidiFile.h"
+#include "toolkit/platform/FilePaths.h"
 #include "tools/scorec/MidiToScore.h"
 #include "tools/scorec/ScoreCompiler.h"
 #include "tools/scorec/ScoreToMidi.h"
@@ -73,7 +74,7 @@ bool isMidiName(const std::string& name) {
 }
 
 int failure(const std::string& message) {
-    std::fprintf(stderr, "scorec: %s\n", message.c_str());
+    std::cerr << "scorec: " << message << '\n';
     return 1;
 }
 
@@ -90,39 +91,18 @@ bool readInput(const std::string& path, Bytes& bytes) {
     return static_cast<bool>(in);
 }
 
-// Into a file beside OUTPUT, renamed over it once whole, so that a failure leaves no part.
-bool writeOutput(const std::string& path, const Bytes& bytes) {
-    const std::string partial = path + ".scorec-partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        // Closed before the rename: Windows renames no file that is still open.
-        out.close();
-        if (out) {
-            std::error_code failed;
-            std::filesystem::rename(partial, path, failed);
-            if (!failed) {
-                return true;
-            }
-        }
-    }
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
-    return false;
-}
-
 void reportConversion(const MidiToScore& converter) {
     if (converter.getLargestShiftMs() >= 0.0005) {
-        std::printf("scorec: %d ms a score tick; events moved onto it by up to %.3f ms\n",
-                    converter.getTickMs(), converter.getLargestShiftMs());
+        std::cout << "scorec: " << converter.getTickMs()
+                  << " ms a score tick; events moved onto it by up to " << std::fixed
+                  << std::setprecision(3) << converter.getLargestShiftMs() << " ms\n";
     }
     std::string dropped;
     for (const auto& [kind, count] : converter.getDropped()) {
         dropped += (dropped.empty() ? "" : ", ") + std::to_string(count) + " " + kind;
     }
     if (!dropped.empty()) {
-        std::printf("scorec: dropped %s\n", dropped.c_str());
+        std::cout << "scorec: dropped " << dropped << '\n';
     }
 }
 
@@ -174,7 +154,7 @@ std::optional<int> parseArguments(int argc, char** argv, Arguments& arguments) {
         wrong = "give an INPUT and an OUTPUT";
     }
     if (!wrong.empty()) {
-        std::fprintf(stderr, "scorec: %s\n%s(scorec --help tells more)\n", wrong.c_str(), kUsage);
+        std::cerr << "scorec: " << wrong << '\n' << kUsage << "(scorec --help tells more)\n";
         return 1;
     }
     arguments.paths = line.operands();
@@ -196,7 +176,7 @@ int fromMidi(const Bytes& input, const Arguments& arguments) {
     if (!converter.convert(file, score)) {
         return failure(inputPath + ": " + converter.getError());
     }
-    if (!writeOutput(outputPath, score)) {
+    if (!platform::replaceFileContents(outputPath, score)) {
         return failure("cannot write " + outputPath);
     }
     reportConversion(converter);
@@ -223,7 +203,9 @@ int fromScore(const Bytes& input, const Arguments& arguments) {
         return failure(inputPath + " is a score file already; name an OUTPUT.mid to hear it");
     }
     const Bytes output = isMidiName(outputPath) ? ScoreToMidi().render(score).write() : score;
-    return writeOutput(outputPath, output) ? 0 : failure("cannot write " + outputPath);
+    return platform::replaceFileContents(outputPath, output)
+               ? 0
+               : failure("cannot write " + outputPath);
 }
 
 }  // namespace
