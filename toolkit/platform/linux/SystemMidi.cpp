@@ -121,6 +121,19 @@ std::unique_ptr<Port> openNamed(SystemMidi::Service service, const std::string& 
 
 }  // namespace
 
+const char* midiEnvironmentHelp() {
+    return "  KOVEX_MIDI_IN        input devices on raw MIDI byte streams, numbered first:\n"
+           "                       \"name=path;name=path\" (FIFOs, /dev/snd/midiC*D*, files)\n"
+           "  KOVEX_MIDI_OUT       output devices likewise\n"
+           "  KOVEX_MIDI_API       the system's MIDI service after them: alsa, jack or none\n"
+           "                       (unset: ALSA, else a JACK server that is running)\n"
+           "  JACK_DEFAULT_SERVER  the JACK server to use\n";
+}
+
+const char* midiServiceRemedy() {
+    return "start ALSA or a JACK server";
+}
+
 SystemMidi SystemMidi::fromEnvironment() {
     silenceLibraries();
     return SystemMidi(requestedService());

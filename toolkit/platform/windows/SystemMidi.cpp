@@ -64,6 +64,18 @@ int numberOf(const std::vector<std::string>& names, const std::string& name) {
 
 }  // namespace
 
+const char* midiEnvironmentHelp() {
+    return "  KOVEX_MIDI_IN        input devices on raw MIDI byte streams, numbered first:\n"
+           "                       \"name=path;name=path\" (files, named pipes \\\\.\\pipe\\NAME,\n"
+           "                       serial lines)\n"
+           "  KOVEX_MIDI_OUT       output devices likewise\n"
+           "  KOVEX_MIDI_API       the system's MIDI service after them: winmm (unset) or none\n";
+}
+
+const char* midiServiceRemedy() {
+    return "connect a MIDI device";
+}
+
 SystemMidi SystemMidi::fromEnvironment() {
     const char* requested = std::getenv("KOVEX_MIDI_API");
     const std::string name = requested != nullptr ? requested : "";
