@@ -8,7 +8,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "real-time MIDI programs for live computer
 set(CPACK_PACKAGE_DESCRIPTION
     "conductor plays prepared scores whose tempo follows a Radio Baton; rillando answers every\
  key struck on a synthesizer with a sweep of notes; batonsim simulates the baton; scorec writes\
- scores; midiview shows MIDI messages; recurrence prints a nonlinear recurrence.")
+ scores; midiview shows MIDI messages; tempoplot draws recorded performances; recurrence prints a\
+ nonlinear recurrence.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -18,6 +18,7 @@ class MidiFile {
     static constexpr std::uint8_t kSysExEscape = 0xF7;
     static constexpr std::uint8_t kTempo = 0x51;
     static constexpr std::uint8_t kTimeSignature = 0x58;
+    static constexpr std::uint8_t kText = 0x01;
     static constexpr std::uint8_t kMarker = 0x06;
     static constexpr std::uint8_t kTrackName = 0x03;
     static constexpr std::uint8_t kEndOfTrack = 0x2F;

@@ -1,6 +1,7 @@
 #include "toolkit/MidiRecorder.h"
 
 #include <chrono>
+#include <ctime>
 #include <iostream>
 
 #include "toolkit/platform/FilePaths.h"
@@ -13,6 +14,14 @@ namespace {
 constexpr int kTicksPerQuarter = 500;
 const std::string kHalfSecondQuarter{"\x07\xA1\x20", 3};
 
+// When the recording began, as a reader of the file is told it: "recorded 2026-12-22 09:40".
+std::string recordedAt() {
+    const std::time_t now = std::time(nullptr);
+    char text[32];
+    std::strftime(text, sizeof text, "recorded %Y-%m-%d %H:%M", std::localtime(&now));
+    return text;
+}
+
 }  // namespace
 
 bool MidiRecorder::open(const std::string& recordingPath, std::string& error) {
@@ -21,6 +30,7 @@ bool MidiRecorder::open(const std::string& recordingPath, std::string& error) {
     file.setTicksPerQuarter(kTicksPerQuarter);
     file.addTrack();
     file.addMeta(0, 0, MidiFile::kTempo, kHalfSecondQuarter);
+    file.addMeta(0, 0, MidiFile::kText, recordedAt());
     if (!platform::replaceFileContents(path, file.write())) {
         error = "cannot write " + path;
         return false;

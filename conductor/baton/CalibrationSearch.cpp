@@ -37,12 +37,10 @@ bool readFirstAccepted(BatonLink& link, const Place (&places)[N], const char* re
 
 }  // namespace
 
-void searchCalibrationAtStartup(BatonLink& link) {
-    if (!readFirstAccepted(link, kStartupPlaces, "Reading calibration from",
-                           "Could not find calibration file.  "
-                           "Radio Drum using default EPROM calibration")) {
-        link.requestCalibrationDump();
-    }
+bool searchCalibrationAtStartup(BatonLink& link) {
+    return readFirstAccepted(link, kStartupPlaces, "Reading calibration from",
+                             "Could not find calibration file.  "
+                             "Radio Drum using default EPROM calibration");
 }
 
 void searchCalibrationOnCommand(BatonLink& link) {

@@ -3,8 +3,9 @@
 class BatonLink;
 
 // At start-up: the calibration file of the current directory, its parent or the data
-// directory; without one the baton is asked for the calibration it holds itself.
-void searchCalibrationAtStartup(BatonLink& link);
+// directory. False when none was accepted: the baton is then to be asked for the calibration
+// it holds itself.
+bool searchCalibrationAtStartup(BatonLink& link);
 
 // The calibrate command: the same search over its own list of places, asking the baton nothing.
 void searchCalibrationOnCommand(BatonLink& link);

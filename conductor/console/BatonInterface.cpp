@@ -28,9 +28,14 @@ void runStartup(const BatonPorts& ports) {
         printNoDeviceHint("conductor");
         choosePorts(ports);
     }
-    searchCalibrationAtStartup(ports.batonPort);
+    const bool calibrated = searchCalibrationAtStartup(ports.batonPort);
     ports.otherComputerPort.start();
     ports.batonPort.start();
+    // The baton answers a dump request at once, and what reaches an input before it starts is
+    // lost, so the request waits for the input; the baton still sees it before reporting on.
+    if (!calibrated) {
+        ports.batonPort.requestCalibrationDump();
+    }
     ports.batonPort.positionReportingOn();
 }
 

@@ -65,7 +65,10 @@ void ScorePlayer::openNextScore() {
 
 bool ScorePlayer::openScore(const std::string& name) {
     startsWithoutEvent = 0;
-    return reader.open(name + ".p");
+    // Playback goes on in the score opened, after the event it waits at: a recording shows
+    // the score start where its first event is read.
+    startUnmarked = reader.open(name + ".p");
+    return startUnmarked;
 }
 
 void ScorePlayer::startScore() {
@@ -88,9 +91,15 @@ void ScorePlayer::beginScore() {
     state.playing = true;
     ++scoreStarts;
     ++startsWithoutEvent;
+    markScoreStart();
+    readEvent();
+}
+
+// A recording shows each score start, its beats counted from 1.
+void ScorePlayer::markScoreStart() {
+    startUnmarked = false;
     beatsPassed = 0;
     actions.mark(reader.getFileName());
-    readEvent();
 }
 
 bool ScorePlayer::toggleNoBatonMode() {
@@ -101,6 +110,9 @@ bool ScorePlayer::toggleNoBatonMode() {
 void ScorePlayer::readEvent() {
     if (!state.playing) {
         return;
+    }
+    if (startUnmarked) {
+        markScoreStart();
     }
     hasPending = reader.readEvent(pending);
     if (hasPending) {

@@ -60,6 +60,7 @@ class ScorePlayer {
     bool advance();
     bool executeAndAdvance(const ScoreEvent& event);
     void markBeat();
+    void markScoreStart();
 
     void fastForward();
     void serveSlots();
@@ -92,4 +93,6 @@ class ScorePlayer {
     int startsWithoutEvent = 0;
     // Beats passed since the score started, for the recording's markers.
     int beatsPassed = 0;
+    // A score opened with s, not yet marked in the recording.
+    bool startUnmarked = false;
 };

@@ -198,7 +198,8 @@ class CalibrationSearchTest : public CalibrationFileTest {
     }
     ~CalibrationSearchTest() override { std::filesystem::current_path(previous); }
 
-    std::string search(void (*run)(BatonLink&)) {
+    template <typename Search>
+    std::string search(Search run) {
         ::testing::internal::CaptureStdout();
         run(link);
         return ::testing::internal::GetCapturedStdout();
@@ -242,11 +243,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "Could not find calibration file for Radio Drum.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CalibrationSearchTest, StartupWithoutAFileAsksTheBaton) {
-    search(searchCalibrationAtStartup);
-    EXPECT_EQ(out.takeSent(), batontest::commandBytes(16, 0));
+// Without a file neither search sends anything: asking the baton for its own calibration is
+// left to the start-up, once the baton's input has started.
+TEST_F(CalibrationSearchTest, WithoutAFileSearchesSendNothing) {
+    bool found = true;
+    search([&](BatonLink& baton) { found = searchCalibrationAtStartup(baton); });
+    EXPECT_FALSE(found);
     search(searchCalibrationOnCommand);
     EXPECT_TRUE(out.takeSent().empty());
+    writeText(out.file("calib.def"), kGoodFile);
+    search([&](BatonLink& baton) { found = searchCalibrationAtStartup(baton); });
+    EXPECT_TRUE(found);
 }
 
 TEST_F(CalibrationSearchTest, RejectedFileLetsTheSearchGoOn) {

@@ -107,6 +107,12 @@ std::vector<OptionCase> cases() {
          MIDIVIEW_BINARY,
          {"{dir}/keys"},
          {"Usage: midiview [OPTION]... PATH", "Files:"}},
+        {"Tempoplot",
+         "tempoplot",
+         TEMPOPLOT_BINARY,
+         {"{dir}/take.mid"},
+         {"Usage: tempoplot [OPTION]... RECORDING", "-o PICTURE", "--score SCORE", "--size WxH",
+          "--csv FILE", "Exit status:"}},
     };
     for (const Program& p : programs) {
         const std::string name = p.name;

@@ -1,0 +1,443 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+#include "tests/tools/TempoplotChecks.h"
+#include "toolkit/MidiFile.h"
+#include "tools/scorec/ScoreCompiler.h"
+#include "tools/tempoplot/Recording.h"
+#include "tools/tempoplot/TempoPicture.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+using tempoplottest::Finished;
+
+Finished tempoplot(const testsupport::TempDir& dir, const std::vector<std::string>& arguments) {
+    return tempoplottest::run(dir.path(), arguments);
+}
+
+std::set<std::string> filesIn(const testsupport::TempDir& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+std::string text(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A recording as conductor and rillando write one, at a tick of one millisecond unless the case
+// gives a division and tempo changes of its own.
+struct Timed {
+    std::uint32_t tick;
+    std::string marker;  // empty: a note of a beat's length
+};
+struct Tempo {
+    std::uint32_t tick;
+    int microsecondsPerQuarter;
+};
+
+Bytes recording(const std::vector<Timed>& events, int division = 500,
+                const std::vector<Tempo>& tempi = {}) {
+    MidiFile file;
+    file.setFormat(0);
+    file.setTicksPerQuarter(division);
+    const std::size_t track = file.addTrack();
+    // The events go into the track in time order, whatever their kind.
+    std::vector<std::pair<std::uint32_t, std::function<void()>>> timeline;
+    for (const Tempo& tempo : tempi) {
+        const int t = tempo.microsecondsPerQuarter;
+        const std::string bytes{char(t >> 16), char((t >> 8) & 0xFF), char(t & 0xFF)};
+        timeline.emplace_back(tempo.tick, [&file, track, tempo, bytes] {
+            file.addMeta(track, tempo.tick, MidiFile::kTempo, bytes);
+        });
+    }
+    for (const Timed& event : events) {
+        timeline.emplace_back(event.tick, [&file, track, event] {
+            if (event.marker.empty()) {
+                file.addChannelMessage(track, event.tick, 0x90, 60, 100);
+            } else {
+                file.addMeta(track, event.tick, MidiFile::kMarker, event.marker);
+            }
+        });
+        if (event.marker.empty()) {
+            const std::uint32_t end = event.tick + division / 2;
+            timeline.emplace_back(
+                end, [&file, track, end] { file.addChannelMessage(track, end, 0x80, 60, 0); });
+        }
+    }
+    std::stable_sort(timeline.begin(), timeline.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& add : timeline) {
+        add.second();
+    }
+    return file.write();
+}
+
+// Beats, each with its strike and a note, from `at` on, each `intervals` apart; a bar of four.
+std::vector<Timed> conducted(const std::string& score, std::uint32_t at,
+                             const std::vector<std::uint32_t>& intervals) {
+    std::vector<Timed> events{{at, score}};
+    for (std::size_t i = 0; i <= intervals.size(); ++i) {
+        if (i % 4 == 0) {
+            events.push_back({at, "measure " + std::to_string(i / 4 + 1)});
+        }
+        events.push_back({at, "strike " + std::to_string(70 + i)});
+        events.push_back({at, "beat " + std::to_string(i + 1)});
+        events.push_back({at, ""});
+        at += i < intervals.size() ? intervals[i] : 0;
+    }
+    return events;
+}
+
+std::vector<Timed> joined(std::vector<Timed> a, const std::vector<Timed>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Each case of a table is named in the test's name by its own name.
+const auto kCaseName = [](const auto& info) { return std::string(info.param.name); };
+
+const char* const kHeader =
+    "score,measure,beat,time_s,interval_ms,tempo_led_bpm,tempo_written_bpm,strike\n";
+
+struct CsvCase {
+    const char* name;
+    Bytes recording;
+    std::string csv;  // without the header line
+};
+std::ostream& operator<<(std::ostream& os, const CsvCase& c) {
+    return os << c.name;
+}
+
+class TempoplotCsv : public ::testing::TestWithParam<CsvCase> {};
+
+TEST_P(TempoplotCsv, GivesTheIntervalAndTempoOfEveryBeat) {
+    testsupport::TempDir dir;
+    testsupport::writeBytes(dir.file("take.mid"), GetParam().recording);
+    const Finished run = tempoplot(dir, {"take.mid", "--csv", "-"});
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, kHeader + GetParam().csv);
+    // The numbers alone were asked for.
+    EXPECT_EQ(filesIn(dir), (std::set<std::string>{"take.mid"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, TempoplotCsv,
+    ::testing::Values(
+        CsvCase{"MarkersAtKnownTimes", recording(conducted("one.p", 250, {500, 520, 480})),
+                "one.p,1,1,0.250,500.0,120.00,,70\n"
+                "one.p,1,2,0.750,520.0,115.38,,71\n"
+                "one.p,1,3,1.270,480.0,125.00,,72\n"
+                "one.p,1,4,1.750,,,,73\n"},
+        CsvCase{"ATempoChange",
+                recording(conducted("one.p", 0, {500, 500, 500, 500, 400, 400, 400})),
+                "one.p,1,1,0.000,500.0,120.00,,70\n"
+                "one.p,1,2,0.500,500.0,120.00,,71\n"
+                "one.p,1,3,1.000,500.0,120.00,,72\n"
+                "one.p,1,4,1.500,500.0,120.00,,73\n"
+                "one.p,2,5,2.000,400.0,150.00,,74\n"
+                "one.p,2,6,2.400,400.0,150.00,,75\n"
+                "one.p,2,7,2.800,400.0,150.00,,76\n"
+                "one.p,2,8,3.200,,,,77\n"},
+        // The tempo map of the file, not the tempo led, says how long a tick is.
+        CsvCase{"TicksThroughTheFilesTempoMap",
+                recording(conducted("one.p", 0, {50, 50, 80}), 100, {{0, 1000000}, {100, 500000}}),
+                "one.p,1,1,0.000,500.0,120.00,,70\n"
+                "one.p,1,2,0.500,500.0,120.00,,71\n"
+                "one.p,1,3,1.000,400.0,150.00,,72\n"
+                "one.p,1,4,1.400,,,,73\n"},
+        // A beat's interval ends with its own score: the next score starts its count again.
+        CsvCase{"TwoScoresInOneRecording",
+                recording(joined(conducted("first.p", 0, {600, 600}),
+                                 conducted("second,take.p", 2000, {300, 300}))),
+                "first.p,1,1,0.000,600.0,100.00,,70\n"
+                "first.p,1,2,0.600,600.0,100.00,,71\n"
+                "first.p,1,3,1.200,,,,72\n"
+                "\"second,take.p\",1,1,2.000,300.0,200.00,,70\n"
+                "\"second,take.p\",1,2,2.300,300.0,200.00,,71\n"
+                "\"second,take.p\",1,3,2.600,,,,72\n"},
+        // In clock mode no strike releases the beats, and a score may have no bar lines.
+        CsvCase{"BeatsOnly",
+                recording({{0, "beat 1"}, {750, "beat 2"}, {1500, "beat 3"}, {1500, ""}}),
+                ",0,1,0.000,750.0,80.00,,\n"
+                ",0,2,0.750,750.0,80.00,,\n"
+                ",0,3,1.500,,,,\n"},
+        // A strike that releases no beat is not the strike of the next one.
+        CsvCase{"AStrikeBetweenBeats",
+                recording({{0, "strike 90"},
+                           {0, "beat 1"},
+                           {300, "strike 20"},
+                           {500, "strike 91"},
+                           {500, "beat 2"},
+                           {1000, "beat 3"}}),
+                ",0,1,0.000,500.0,120.00,,90\n"
+                ",0,2,0.500,500.0,120.00,,91\n"
+                ",0,3,1.000,,,,\n"},
+        CsvCase{"NotesOnly", recording({{0, ""}, {700, ""}}), ""}),
+    kCaseName);
+
+// Playback passes a bar line before it waits at the bar's first beat; the bar is drawn at that
+// beat, and a bar that no beat followed (the end of a score, one left at once) not at all.
+TEST(TempoplotRecording, DrawsEachBarLineAtItsFirstBeat) {
+    Recording take;
+    ASSERT_TRUE(take.read(recording({{0, "one.p"},
+                                     {0, "measure 1"},
+                                     {700, "beat 1"},
+                                     {1200, "beat 2"},
+                                     {1500, "measure 2"},
+                                     {1700, "beat 3"},
+                                     {2200, "measure 3"},
+                                     {2300, "two.p"},
+                                     {2300, "measure 1"},
+                                     {2600, "beat 1"}})));
+    std::vector<std::pair<double, int>> bars;
+    for (const Recording::Mark& bar : take.getMeasures()) {
+        bars.emplace_back(bar.ms, bar.value);
+    }
+    EXPECT_EQ(bars, (std::vector<std::pair<double, int>>{{700, 1}, {1700, 2}, {2600, 1}}));
+}
+
+// The notes of the piano roll: a note-off ends the note of its key begun first, a note-on of
+// velocity 0 is a note-off, and a note never ended sounds to the end of the recording.
+TEST(TempoplotRecording, PairsEachNoteOffWithTheNoteBegunFirst) {
+    MidiFile file;
+    file.setTicksPerQuarter(500);
+    const std::size_t track = file.addTrack();
+    file.addChannelMessage(track, 0, 0x90, 60, 100);
+    file.addChannelMessage(track, 100, 0x90, 60, 50);
+    file.addChannelMessage(track, 200, 0x80, 60, 0);
+    file.addChannelMessage(track, 300, 0x90, 60, 0);
+    file.addChannelMessage(track, 300, 0x93, 40, 70);
+    file.addChannelMessage(track, 900, 0xB0, 7, 100);
+    Recording take;
+    ASSERT_TRUE(take.read(file.write()));
+    std::vector<std::tuple<double, double, int, int, int>> notes;
+    for (const Recording::Note& n : take.getNotes()) {
+        notes.emplace_back(n.startMs, n.endMs, n.channel, n.key, n.velocity);
+    }
+    EXPECT_EQ(notes, (std::vector<std::tuple<double, double, int, int, int>>{
+                         {0, 200, 0, 60, 100}, {100, 300, 0, 60, 50}, {300, 900, 3, 40, 70}}));
+    EXPECT_FALSE(take.hasMarkers());
+}
+
+// The title names the day a recording was made when the file tells it in a text event.
+TEST(TempoplotRecording, TakesItsDateFromATextEvent) {
+    for (const auto& [text, date] :
+         {std::pair<const char*, const char*>{"recorded 2026-12-22 09:40", "2026-12-22 09:40"},
+          {"take one", ""}}) {
+        MidiFile file;
+        file.addMeta(file.addTrack(), 0, MidiFile::kText, text);
+        Recording take;
+        ASSERT_TRUE(take.read(file.write()));
+        EXPECT_EQ(take.getDate(), date) << text;
+    }
+}
+
+// The score's tempo beside the one led: a score file by its TempoSet events and the ticks
+// between its beats, a MIDI file as scorec converts it.
+struct WrittenCase {
+    const char* name;
+    const char* scoreName;
+    Bytes score;
+};
+std::ostream& operator<<(std::ostream& os, const WrittenCase& c) {
+    return os << c.name;
+}
+
+Bytes compiledScore(const std::string& source) {
+    std::istringstream in(source);
+    Bytes score;
+    ScoreCompiler compiler;
+    EXPECT_TRUE(compiler.compile(in, score)) << compiler.getError();
+    return score;
+}
+
+// 120 bpm for two beats, then 150 bpm: 10 ms a tick, 50 ticks a beat, then 40.
+const char* const kScoreText = R"(
+    0 tempo 40 0
+    0 measure
+    0 beat
+    50 beat
+    50 beat
+    40 beat
+    40 beat
+)";
+
+Bytes midiScore() {
+    MidiFile file;
+    file.setTicksPerQuarter(480);
+    const std::size_t track = file.addTrack();
+    file.addMeta(track, 0, MidiFile::kTempo, {char(0x07), char(0xA1), char(0x20)});
+    file.addChannelMessage(track, 0, 0x90, 60, 90);
+    file.addMeta(track, 960, MidiFile::kTempo, {char(0x06), char(0x1A), char(0x80)});
+    file.addChannelMessage(track, 2400, 0x80, 60, 0);
+    return file.write();
+}
+
+class TempoplotWritten : public ::testing::TestWithParam<WrittenCase> {};
+
+TEST_P(TempoplotWritten, StandsBesideTheTempoLed) {
+    testsupport::TempDir dir;
+    testsupport::writeBytes(dir.file(GetParam().scoreName), GetParam().score);
+    testsupport::writeBytes(dir.file("take.mid"),
+                            recording(conducted("./piece.p", 0, {500, 520, 400})));
+    const Finished run = tempoplot(
+        dir, {"take.mid", "--score", GetParam().scoreName, "--csv", "take.csv", "-o", "take.svg"});
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(text(testsupport::readFileBytes(dir.file("take.csv"))),
+              std::string(kHeader) +
+                  "./piece.p,1,1,0.000,500.0,120.00,120.00,70\n"
+                  "./piece.p,1,2,0.500,520.0,115.38,120.00,71\n"
+                  "./piece.p,1,3,1.020,400.0,150.00,150.00,72\n"
+                  "./piece.p,1,4,1.420,,,150.00,73\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, TempoplotWritten,
+                         ::testing::Values(WrittenCase{"ScoreFile", "piece.p",
+                                                       compiledScore(kScoreText)},
+                                           WrittenCase{"MidiFile", "piece.mid", midiScore()}),
+                         kCaseName);
+
+// Input it cannot use: one line saying so and status 1. Nothing half written is left; what
+// can still be drawn is.
+struct BadInput {
+    const char* name;
+    Bytes recording;
+    std::vector<std::string> arguments;
+    std::string message;
+    std::set<std::string> files;
+};
+std::ostream& operator<<(std::ostream& os, const BadInput& c) {
+    return os << c.name;
+}
+
+const Bytes kTake = recording(conducted("piece.p", 0, {500, 520, 480, 500, 450}));
+
+class TempoplotBadInput : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(TempoplotBadInput, SaysWhatIsWrongAndLeavesNothingHalfWritten) {
+    testsupport::TempDir dir;
+    testsupport::writeBytes(dir.file("take.mid"), GetParam().recording);
+    testsupport::writeBytes(dir.file("piece.p"), compiledScore(kScoreText));
+    std::vector<std::string> arguments{"take.mid"};
+    arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    const Finished run = tempoplot(dir, arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, GetParam().message);
+    EXPECT_EQ(filesIn(dir), GetParam().files);
+    if (GetParam().files.count("take.png") != 0) {
+        const Bytes png = testsupport::readFileBytes(dir.file("take.png"));
+        EXPECT_EQ(text(Bytes(png.begin(), png.begin() + 4)), "\x89PNG");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, TempoplotBadInput,
+    ::testing::Values(
+        BadInput{"NotAMidiFile",
+                 {'h', 'e', 'l', 'l', 'o', '\n'},
+                 {},
+                 "tempoplot: take.mid: not a Standard MIDI File: it does not start with MThd\n",
+                 {"take.mid", "piece.p"}},
+        BadInput{"ATruncatedFile",
+                 Bytes(kTake.begin(), kTake.end() - 20),
+                 {"--csv", "take.csv"},
+                 "tempoplot: take.mid: the file ends inside track 1 of 1; it is truncated\n",
+                 {"take.mid", "piece.p"}},
+        BadInput{"OneBeat",
+                 recording({{0, "piece.p"}, {0, "measure 1"}, {0, "beat 1"}, {0, ""}}),
+                 {},
+                 "tempoplot: take.mid: the recording holds one beat; a tempo needs two; drew "
+                 "the rest.\n",
+                 {"take.mid", "piece.p", "take.png"}},
+        BadInput{"NoBeat",
+                 recording({{0, "piece.p"}, {0, "measure 1"}, {0, ""}}),
+                 {},
+                 "tempoplot: take.mid: the recording holds no beat; a tempo needs two; drew "
+                 "the rest.\n",
+                 {"take.mid", "piece.p", "take.png"}},
+        BadInput{"AScoreWithFewerBeats",
+                 recording(conducted("piece.p", 0, {500, 500, 500, 500, 500, 500, 500})),
+                 {"--score", "piece.p"},
+                 "tempoplot: take.mid: the score piece holds 5 beats, fewer than the 8 of the "
+                 "recording: not the score conducted; drew the rest.\n",
+                 {"take.mid", "piece.p", "take.png"}},
+        BadInput{"AScoreOfAnotherName",
+                 recording(joined(conducted("a.p", 0, {500}), conducted("b.p", 1000, {500}))),
+                 {"--score", "piece.p"},
+                 "tempoplot: take.mid: the score piece is none of the recording's scores; drew "
+                 "the rest.\n",
+                 {"take.mid", "piece.p", "take.png"}},
+        BadInput{"AMissingScore",
+                 kTake,
+                 {"--score", "absent.p"},
+                 "tempoplot: take.mid: cannot open the score absent.p; drew the rest.\n",
+                 {"take.mid", "piece.p", "take.png"}},
+        BadInput{"AnUnwritablePicture",
+                 kTake,
+                 {"-o", "no/such/folder/take.png"},
+                 "tempoplot: cannot write no/such/folder/take.png\n",
+                 {"take.mid", "piece.p"}}),
+    kCaseName);
+
+TEST(TempoplotPicture, PngHoldsTheTempoLineInItsPlotAtTheSizeAsked) {
+    testsupport::TempDir dir;
+    testsupport::writeBytes(dir.file("take.mid"), kTake);
+    for (const auto& [size, width, height] :
+         {std::tuple<const char*, int, int>{"", 1600, 900}, {"800x600", 800, 600}}) {
+        std::vector<std::string> arguments{"take.mid"};
+        if (*size != '\0') {
+            arguments.insert(arguments.end(), {"--size", size});
+        }
+        ASSERT_EQ(tempoplot(dir, arguments).status, 0);
+        const tempoplottest::PngPicture png(dir.file("take.png"));
+        ASSERT_TRUE(png.valid());
+        EXPECT_EQ(png.width(), width);
+        EXPECT_EQ(png.height(), height);
+        const TempoPicture::Layout layout = TempoPicture::layout(width, height, true);
+        EXPECT_GT(png.pixelsOf(TempoPicture::scoreColour(0), layout.tempo), 100) << size;
+        EXPECT_EQ(png.pixelsOf(TempoPicture::scoreColour(0), layout.roll), 0) << size;
+    }
+}
+
+TEST(TempoplotPicture, AScorePlayedAgainKeepsItsColour) {
+    testsupport::TempDir dir;
+    testsupport::writeBytes(dir.file("take.mid"),
+                            recording(joined(joined(conducted("a.p", 0, {500, 450, 520}),
+                                                    conducted("b.p", 2000, {500, 450, 520})),
+                                             conducted("a.p", 4000, {500, 450, 520}))));
+    ASSERT_EQ(tempoplot(dir, {"take.mid"}).status, 0);
+    const tempoplottest::PngPicture png(dir.file("take.png"));
+    ASSERT_TRUE(png.valid());
+    const TempoPicture::Rect plot = TempoPicture::layout(1600, 900, true).tempo;
+    EXPECT_GT(png.pixelsOf(TempoPicture::scoreColour(0), plot), 100);
+    EXPECT_GT(png.pixelsOf(TempoPicture::scoreColour(1), plot), 100);
+    EXPECT_EQ(png.pixelsOf(TempoPicture::scoreColour(2), plot), 0);
+}
+
+TEST(TempoplotPicture, SvgParsesAndDrawsTheTempoLine) {
+    testsupport::TempDir dir;
+    testsupport::writeBytes(dir.file("take.mid"), kTake);
+    ASSERT_EQ(tempoplot(dir, {"take.mid", "-o", "take.svg"}).status, 0);
+    EXPECT_TRUE(tempoplottest::svgStrokesLine(dir.file("take.svg"), TempoPicture::scoreColour(0)));
+}
+
+}  // namespace

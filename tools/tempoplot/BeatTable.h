@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/tempoplot/Recording.h"
+#include "tools/tempoplot/WrittenTempo.h"
+
+// The numbers behind the picture, one row per beat of the recording: the tempo led from each
+// beat to the next, and with a score the tempo written there.
+class BeatTable {
+  public:
+    struct Row {
+        std::size_t score;  // index into the recording's scores
+        int measure;
+        int beat;
+        double seconds;
+        std::optional<double> intervalMs;
+        std::optional<double> ledBpm;
+        std::optional<double> writtenBpm;
+        std::optional<int> strike;
+    };
+
+    explicit BeatTable(const Recording& recording);
+
+    // Adds the written tempo to the rows of the scores it belongs to: those of the same name,
+    // or the only score of the recording. False with a message, and no written tempo added, when
+    // it belongs to none or holds fewer beats than were led.
+    bool addWritten(const WrittenTempo& written);
+    const std::string& getError() const { return error; }
+
+    const std::vector<Row>& getRows() const { return rows; }
+    bool hasWritten() const { return written; }
+    // The lowest and the highest tempo, led or written, in beats per minute; 0 and 0 without
+    // any.
+    std::pair<double, double> bpmRange() const;
+
+    // A header line, then a line per row.
+    std::string csv() const;
+
+  private:
+    std::vector<std::size_t> scoresNamed(const std::string& name) const;
+
+    const Recording& recording;
+    std::vector<Row> rows;
+    bool written = false;
+    std::string error;
+};

@@ -1,0 +1,94 @@
+#include "tools/tempoplot/WrittenTempo.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "conductor/score/ScoreReader.h"
+#include "toolkit/MidiFile.h"
+#include "toolkit/platform/FilePaths.h"
+#include "tools/scorec/MidiToScore.h"
+
+namespace {
+
+// A file of its own in the temporary folder, removed with the object.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(const std::vector<std::uint8_t>& bytes) {
+        std::random_device random;
+        path = std::filesystem::temp_directory_path() /
+               ("tempoplot-" + std::to_string(random()) + "-" + std::to_string(random()) + ".p");
+        platform::replaceFileContents(path.string(), bytes);
+    }
+    ~TemporaryFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    std::string name() const { return path.string(); }
+
+  private:
+    std::filesystem::path path;
+};
+
+}  // namespace
+
+bool WrittenTempo::read(const std::string& path) {
+    *this = WrittenTempo();
+    name = std::filesystem::path(path).stem().string();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open the score " + path;
+        return false;
+    }
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
+    if (!MidiFile::looksLikeMidiFile(bytes.data(), bytes.size())) {
+        return readScore(bytes);
+    }
+    MidiFile file;
+    MidiToScore converter({});
+    std::vector<std::uint8_t> score;
+    if (!file.read(bytes.data(), bytes.size()) || !converter.convert(file, score)) {
+        error = path + ": " + (file.getError().empty() ? converter.getError() : file.getError());
+        return false;
+    }
+    return readScore(score);
+}
+
+// The score player's clock: each delta lasts its ticks at the tick length in force. The reader
+// opens its file for update, as the conductor does, so it reads a copy: an installed score is
+// read-only.
+bool WrittenTempo::readScore(const std::vector<std::uint8_t>& score) {
+    const TemporaryFile copy(score);
+    ScoreReader reader;
+    if (!reader.open(copy.name())) {
+        error = "cannot write a copy of the score to " + copy.name();
+        return false;
+    }
+    double msPerTick = 1.0;
+    double now = 0;
+    ScoreEvent event;
+    while (reader.readEvent(event)) {
+        now += event.delta * msPerTick;
+        if (event.type == TempoSet) {
+            msPerTick = (event.d(0) + 64 * event.d(1)) / 4;
+        } else if (event.type == Reset) {
+            msPerTick = 1.0;
+        } else if (event.type == Beat) {
+            beatMs.push_back(now);
+        }
+    }
+    return true;
+}
+
+double WrittenTempo::tempoAfterBeat(int number) const {
+    if (number < 1 || number >= beatCount()) {
+        return 0;
+    }
+    const double ms = beatMs[number] - beatMs[number - 1];
+    return ms > 0 ? 60000.0 / ms : 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// When each beat of a score falls at its written tempo: its Beat events, the ticks between them
+// and the milliseconds a tick lasts by its TempoSet events. A Standard MIDI File is taken as the
+// score scorec makes of it by default, so its beats are the ones the conductor waited at.
+class WrittenTempo {
+  public:
+    // False with a message when the file cannot be read as a score.
+    bool read(const std::string& path);
+    const std::string& getError() const { return error; }
+
+    // The score's file name without its folder and ending, as a recording's markers are matched.
+    const std::string& getName() const { return name; }
+    int beatCount() const { return static_cast<int>(beatMs.size()); }
+    // Beats per minute from beat `number` (counted from 1) to the next; 0 when there is none.
+    double tempoAfterBeat(int number) const;
+
+  private:
+    bool readScore(const std::vector<std::uint8_t>& score);
+
+    std::string name;
+    std::vector<double> beatMs;
+    std::string error;
+};
