@@ -33,20 +33,26 @@ std::string programPath(const std::string& name) {
     return (buildFolder() / "bin" / (name + ".exe")).string();
 }
 
-// A program started in a folder, its standard input a pipe the test types into, its standard
-// output and error one file. Ended by its handle if it is still running when the test ends.
+// A program started in a folder, its standard input a pipe the test types into (or a file of
+// keys), its standard output and error one file. Ended by its handle if it is still running
+// when the test ends.
 class WindowsProgram {
   public:
     WindowsProgram(const std::string& name, const std::vector<std::string>& arguments,
-                   const std::string& folder, const std::string& outputFile)
+                   const std::string& folder, const std::string& outputFile,
+                   const std::string& keysFile = "")
         : outputFile(outputFile) {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         HANDLE readEnd = nullptr;
-        if (!CreatePipe(&readEnd, &keys, &inherit, 0)) {
+        if (!keysFile.empty()) {
+            readEnd = CreateFileA(keysFile.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        } else if (CreatePipe(&readEnd, &keys, &inherit, 0)) {
+            SetHandleInformation(keys, HANDLE_FLAG_INHERIT, 0);
+        } else {
             ADD_FAILURE() << "no pipe";
             return;
         }
-        SetHandleInformation(keys, HANDLE_FLAG_INHERIT, 0);
         const HANDLE output = CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                           &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         STARTUPINFOA startup{};
@@ -158,6 +164,26 @@ TEST_F(WindowsPrograms, RillandoSweepsFromAKeyOnAPipeIntoAFileAndQuitsWithNoNote
     testsupport::writeBytes(pipe("keys"), {0x90, 60, 100});
     ASSERT_TRUE(waitForNoteOns(3)) << rillando.screen();
     quitLeavingNoNoteSounding(rillando);
+}
+
+// Keys from a file: a quit key ends the program; a file that ends before a dialog is answered
+// ends it with the error line and status 1, as on Linux.
+TEST_F(WindowsPrograms, RillandoTakesItsKeysFromAFileAndEndsWhenTheyEndInADialog) {
+    testsupport::ScopedEnv inputs("KOVEX_MIDI_IN", "Keys=" + pipe("keys"));
+    testsupport::ScopedEnv outputs("KOVEX_MIDI_OUT", "Synth=" + file("synth.mid"));
+    testsupport::writeText(file("quit"), "Q");
+    WindowsProgram quitting("rillando", {}, dir.path(), file("quitting.txt"), file("quit"));
+    EXPECT_EQ(quitting.waitForExit(), 0) << quitting.screen();
+    EXPECT_NE(quitting.screen().find(kMenuBottom), std::string::npos) << quitting.screen();
+
+    testsupport::ScopedEnv twoOutputs("KOVEX_MIDI_OUT",
+                                      "Synth=" + file("synth.mid") + ";Other=" + file("other.mid"));
+    testsupport::writeText(file("nothing"), "");
+    WindowsProgram asking("rillando", {}, dir.path(), file("asking.txt"), file("nothing"));
+    EXPECT_EQ(asking.waitForExit(), 1) << asking.screen();
+    EXPECT_NE(asking.screen().find("Error: standard input ended before a MIDI port was chosen."),
+              std::string::npos)
+        << asking.screen();
 }
 
 // batonsim.exe as the baton over two named pipes; the synthesizer a file.
