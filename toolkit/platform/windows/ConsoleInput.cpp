@@ -35,6 +35,8 @@ BOOL WINAPI recordControl(DWORD control) {
     int none = 0;
     caughtSignal.compare_exchange_strong(none, number);
     LoopWakeup::shared().raise();
+    // A dialog's line read would wait for Enter: it is ended, so the program can leave.
+    CancelIoEx(GetStdHandle(STD_INPUT_HANDLE), nullptr);
     if (number == kHangUp) {
         Sleep(kCloseGraceMs);
     }
