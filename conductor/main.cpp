@@ -14,6 +14,7 @@
 #include "toolkit/PeriodClock.h"
 #include "toolkit/platform/Console.h"
 #include "toolkit/platform/FilePaths.h"
+#include "toolkit/platform/MidiPlatform.h"
 
 // Built in this order before main runs, destroyed in the reverse order after it returns: the
 // player, the clock, then the ports, each of which resets and closes its devices, and last the
@@ -63,8 +64,8 @@ CommandLine::About about() {
         "Conducts prepared scores with a Radio Baton: the tempo follows the strikes of stick 1\n"
         "and the music plays on a synthesizer. The MIDI ports come from midi.def or from five\n"
         "dialogs; keys typed while it runs are its commands (? and M list them, D the score's).",
-        {{"Environment",
-          std::string(kDeviceEnvironment) + "  KOVEX_DATA_DIR       the data directory\n"},
+        {{"Environment", std::string(platform::midiEnvironmentHelp()) +
+                             "  KOVEX_DATA_DIR       the data directory\n"},
          {"Files",
           "  midi.def           the five device numbers (or names), read from the data\n"
           "                     directory, else from the current directory\n"

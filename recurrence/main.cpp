@@ -1,4 +1,5 @@
 // Prints x[k+1] = x[k] * (x[k] - 1) / x[k-1] from two seeds, one value per line.
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 
@@ -26,6 +27,17 @@ double nextValue(double x, double previous) {
     return static_cast<double>(quotient);
 }
 
+// One value and its line. A value that is not a number is written with its sign, as the C
+// library of Linux writes it, so that every system prints the same bytes ("-nan" where
+// Windows' would print "nan").
+void printValue(double value) {
+    if (std::isnan(value)) {
+        std::cout << (std::signbit(value) ? "-nan" : "nan") << '\n';
+    } else {
+        std::cout << value << '\n';
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,9 +49,9 @@ int main(int argc, char** argv) {
     double x = seedArgument(argc, argv, 2);
     double previous = seedArgument(argc, argv, 3);
 
-    std::cout << previous << '\n';
+    printValue(previous);
     for (long k = 0; k < repetitions; ++k) {
-        std::cout << x << '\n';
+        printValue(x);
         const double next = nextValue(x, previous);
         previous = x;
         x = next;

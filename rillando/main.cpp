@@ -9,6 +9,7 @@
 #include "toolkit/MidiHistoryPort.h"
 #include "toolkit/MidiRecorder.h"
 #include "toolkit/PeriodClock.h"
+#include "toolkit/platform/MidiPlatform.h"
 
 int currentTime = 0;
 // Built in this order before main runs, destroyed in the reverse order after it returns: the
@@ -36,12 +37,13 @@ class Rillando : public ShellProgram {
 };
 
 CommandLine::About about() {
-    return {"[OPTION]...",
-            "Answers every key struck on a synthesizer, or on the computer keyboard, with a sweep\n"
-            "of notes. The MIDI ports come from two dialogs; keys typed while it runs are its\n"
-            "commands (? lists them, D the playing keys).",
-            {{"Environment", kDeviceEnvironment},
-             {"Files", "  FILE.mid  the recording --record asks for, written whole every second\n"}}};
+    return {
+        "[OPTION]...",
+        "Answers every key struck on a synthesizer, or on the computer keyboard, with a sweep\n"
+        "of notes. The MIDI ports come from two dialogs; keys typed while it runs are its\n"
+        "commands (? lists them, D the playing keys).",
+        {{"Environment", platform::midiEnvironmentHelp()},
+         {"Files", "  FILE.mid  the recording --record asks for, written whole every second\n"}}};
 }
 
 }  // namespace

@@ -5,14 +5,6 @@
 
 #include "toolkit/platform/MidiPlatform.h"
 
-const char* const kDeviceEnvironment =
-    "  KOVEX_MIDI_IN        input devices on raw MIDI byte streams, numbered first:\n"
-    "                       \"name=path;name=path\" (FIFOs, /dev/snd/midiC*D*, files)\n"
-    "  KOVEX_MIDI_OUT       output devices likewise\n"
-    "  KOVEX_MIDI_API       the system's MIDI service after them: alsa, jack or none\n"
-    "                       (unset: ALSA, else a JACK server that is running)\n"
-    "  JACK_DEFAULT_SERVER  the JACK server to use\n";
-
 namespace {
 
 void printDevices(const char* heading, const std::vector<platform::MidiDeviceEntry>& devices) {
@@ -66,6 +58,6 @@ void printNoDeviceHint(const std::string& program) {
                             : noInput           ? "KOVEX_MIDI_IN"
                                                 : "KOVEX_MIDI_OUT";
     std::cerr << "No MIDI " << what << " device found: name raw MIDI paths in " << variables
-              << " (\"name=path;...\"), or start ALSA or a JACK server; '" << program
+              << " (\"name=path;...\"), or " << platform::midiServiceRemedy() << "; '" << program
               << " --list-devices' shows what is found." << std::endl;
 }

@@ -8,9 +8,6 @@
 // What the programs that play MIDI devices (conductor, rillando) tell about those devices: the
 // environment that provides them, the list of them, and a hint when there are none.
 
-// The environment section of --help.
-extern const char* const kDeviceEnvironment;
-
 // Adds --list-devices to the program's own options and reads the command line; an exit
 // status when the program ends here (help, version, the device list, a bad command line).
 std::optional<int> readDeviceCommandLine(CommandLine& line, int argc, char** argv);

@@ -14,16 +14,13 @@ class ConductorCommandsTest : public ScoreFixture {
   protected:
     // Runs the key with the typed text waiting on the console; what it printed.
     std::string press(char key, const std::string& typed = "") {
-        int fds[2];
-        EXPECT_EQ(::pipe(fds), 0);
-        EXPECT_EQ(::write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-        ::close(fds[1]);
-        platform::Console console(fds[0]);
+        const int typedKeys = testsupport::typedInput(typed);
+        platform::Console console(typedKeys);
         ConductorCommands commands(player, batonOut, console);
         testing::internal::CaptureStdout();
         commands.handleConductorKey(key);
         std::string printed = testing::internal::GetCapturedStdout();
-        ::close(fds[0]);
+        ::close(typedKeys);
         return printed;
     }
 };

@@ -118,6 +118,8 @@ TEST_F(ScoreFileTest, MissingFileIsNotOpen) {
     EXPECT_FALSE(reader.readEvent(event));
 }
 
+// Open descriptors and file modes as Linux has them.
+#ifndef _WIN32
 int openDescriptors() {
     int count = 0;
     DIR* fds = ::opendir("/proc/self/fd");
@@ -145,5 +147,7 @@ TEST_F(ScoreFileTest, ReadOnlyFileCountsAsNotFound) {
     ScoreReader reader;
     EXPECT_EQ(reader.open("locked.p"), ::geteuid() == 0);
 }
+
+#endif
 
 }  // namespace

@@ -20,6 +20,9 @@ class TempDir {
 
     const std::string& path() const { return root; }
     std::string file(const std::string& name) const { return root + "/" + name; }
+    // Where a pipe of this folder's goes: in the folder on Linux; on Windows, whose named
+    // pipes live apart from files, \\.\pipe\ and a name that holds the folder's.
+    std::string pipePath(const std::string& name) const;
 
   private:
     std::string root;
@@ -38,7 +41,12 @@ class ScopedEnv {
     std::optional<std::string> previous;
 };
 
+// A FIFO at the path. On Windows nothing is made: a named pipe is made by the end that opens
+// it first.
 void makeFifo(const std::string& path);
+// A descriptor that reads the text and then its end, as keys typed into a pipe; the caller
+// closes it.
+int typedInput(const std::string& text);
 // Every byte of the file; empty when it does not exist.
 std::vector<std::uint8_t> readFileBytes(const std::string& path);
 // Writes the bytes to the path (a FIFO must have a reader) and closes it again.

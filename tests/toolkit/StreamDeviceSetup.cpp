@@ -23,7 +23,7 @@ std::string StreamDeviceSetup::outputPath(int device) const {
 }
 
 std::string StreamDeviceSetup::inputPath(int device) const {
-    return folder.file("in" + std::to_string(device));
+    return folder.pipePath("in" + std::to_string(device));
 }
 
 std::vector<std::uint8_t> StreamDeviceSetup::outputBytes(int device) const {

@@ -1,68 +1,23 @@
 #include "toolkit/platform/Console.h"
 
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 
-#include "toolkit/platform/LoopWakeup.h"
+#include "toolkit/platform/ConsoleInput.h"
+#include "toolkit/platform/MillisecondCounter.h"
 
 namespace platform {
 
 namespace {
 
-// A wait for input wakes this often to see whether a signal asked the program to end; poll
+// A wait for input wakes this often to see whether a signal asked the program to end; the wait
 // alone could miss a signal that lands just before it starts waiting.
 constexpr int kSignalCheckMs = 100;
 
-volatile std::sig_atomic_t caughtSignal = 0;
-
-extern "C" void recordSignal(int number) {
-    if (caughtSignal == 0) {
-        caughtSignal = number;
-    }
-    // Whichever thread the signal lands on, the main loop's wait ends, even one that had not
-    // yet begun when the signal came.
-    LoopWakeup::shared().raise();
-}
-
-// The program leaves by its own closing steps, which reset the outputs, instead of dying on
-// the spot with notes still sounding.
-struct SignalCatcher {
-    SignalCatcher() {
-        // Built before the handler can run, so that the handler only writes to it.
-        LoopWakeup::shared();
-        struct sigaction action {};
-        action.sa_handler = recordSignal;
-        sigemptyset(&action.sa_mask);
-        for (int number : {SIGINT, SIGTERM, SIGHUP}) {
-            sigaction(number, &action, nullptr);
-        }
-    }
-};
-
 bool isSpace(unsigned char byte) {
     return std::isspace(byte) != 0;
-}
-
-// How long from now until the millisecond counter (whole milliseconds of the steady clock)
-// reads the deadline, to the nanosecond: a wait counted in whole milliseconds from now could
-// end up to a millisecond late.
-timespec timeUntil(std::int64_t deadline) {
-    using namespace std::chrono;
-    const auto left = milliseconds(deadline) - steady_clock::now().time_since_epoch();
-    if (left <= nanoseconds::zero()) {
-        return timespec{0, 0};
-    }
-    const auto whole = duration_cast<seconds>(left);
-    return timespec{static_cast<time_t>(whole.count()),
-                    static_cast<long>(duration_cast<nanoseconds>(left - whole).count())};
 }
 
 // The number the word starts with (a sign, digits); with whole, the word must be that number.
@@ -81,43 +36,10 @@ bool parseInt(const std::string& word, int& value, bool whole) {
 }  // namespace
 
 struct Console::State {
-    explicit State(int inputFd) : fd(inputFd) {
-        terminal = ::isatty(fd) == 1 && ::tcgetattr(fd, &original) == 0;
-        if (!terminal) {
-            return;
-        }
-        keyMode = original;
-        keyMode.c_lflag &= ~(ICANON | ECHO);
-        keyMode.c_cc[VMIN] = 1;
-        keyMode.c_cc[VTIME] = 0;
-        lineMode = original;
-        lineMode.c_lflag |= ICANON | ECHO;
-        setMode(keyMode);
-    }
-
-    ~State() {
-        if (terminal) {
-            setMode(original);
-        }
-    }
-
-    void setMode(const termios& mode) {
-        if (terminal) {
-            ::tcsetattr(fd, TCSANOW, &mode);
-        }
-    }
-
-    bool readable(int timeoutMs) {
-        pollfd request{fd, POLLIN, 0};
-        return ::poll(&request, 1, timeoutMs) > 0;
-    }
+    State(int inputFd, bool keyMode) : input(inputFd, keyMode) {}
 
     void readAvailable() {
-        char bytes[256];
-        const ssize_t n = ::read(fd, bytes, sizeof bytes);
-        if (n > 0) {
-            pending.append(bytes, static_cast<std::size_t>(n));
-        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        if (!input.readAvailable(pending)) {
             ended = true;
         }
     }
@@ -125,15 +47,15 @@ struct Console::State {
     // Waits until at least one byte is pending.
     ReadResult fill() {
         while (pending.empty()) {
-            if (caughtSignal != 0) {
+            if (pendingSignal() != 0) {
                 return ReadResult::Interrupted;
             }
             if (ended) {
                 // Ctrl-D on a terminal ends one read, not the keyboard.
-                ended = !terminal;
+                ended = !input.isKeyboard();
                 return ReadResult::EndOfInput;
             }
-            if (readable(kSignalCheckMs)) {
+            if (input.readable(kSignalCheckMs)) {
                 readAvailable();
             }
         }
@@ -172,30 +94,35 @@ struct Console::State {
         return result == ReadResult::Interrupted ? result : ReadResult::Ok;
     }
 
-    int fd;
-    bool terminal = false;
-    termios original{};
-    // Keys arrive one by one, unechoed; signal keys stay on.
-    termios keyMode{};
-    // While a dialog waits, the answer is echoed and can be edited before Enter.
-    termios lineMode{};
+    ConsoleInput input;
     std::string pending;
     bool ended = false;
 };
 
 Console& Console::standardInput() {
-    static SignalCatcher catcher;
-    static Console console(STDIN_FILENO);
+    ConsoleInput::catchEndingSignals();
+    static Console console(ConsoleInput::kStandardInput);
     return console;
 }
 
-Console::Console(int inputFd) : state(std::make_unique<State>(inputFd)) {}
+Console& Console::standardLines() {
+    ConsoleInput::catchEndingSignals();
+    static Console console(ConsoleInput::kStandardInput, false);
+    return console;
+}
+
+Console::Console(int inputFd, bool keyMode) : state(std::make_unique<State>(inputFd, keyMode)) {}
 
 // Defined where State is complete; the state gives the terminal back as it goes.
 Console::~Console() = default;
 
-bool Console::keyWaiting() {
-    if (state->pending.empty() && !state->ended && state->readable(0)) {
+bool Console::keyWaiting(int waitMs) {
+    if (!state->pending.empty()) {
+        return true;
+    }
+    if (state->ended) {
+        sleepMilliseconds(waitMs);  // nothing more will come: only the time is waited for
+    } else if (state->input.readable(waitMs)) {
         state->readAvailable();
     }
     return !state->pending.empty();
@@ -229,35 +156,23 @@ Console::ReadResult Console::readNumberWord(int& value, bool whole) {
 
 Console::ReadResult Console::readWord(std::string& word) {
     word.clear();
-    state->setMode(state->lineMode);
+    state->input.useLineMode();
     ReadResult result = state->skipSpace();
     if (result == ReadResult::Ok) {
         result = state->collectWord(word);
     }
-    state->setMode(state->keyMode);
+    state->input.useKeyMode();
     return result;
 }
 
 void Console::waitForInput(std::int64_t deadline) {
-    if (!state->pending.empty()) {
-        return;
-    }
-    LoopWakeup& wakeup = LoopWakeup::shared();
-    pollfd fds[2] = {{wakeup.descriptor(), POLLIN, 0}, {state->fd, POLLIN, 0}};
-    // An input that has ended stays readable for ever; it is no cause to wake.
-    const nfds_t count = state->ended ? 1 : 2;
-    timespec timeout{};
-    if (deadline != kNoDeadline) {
-        timeout = timeUntil(deadline);
-    }
-    const int ready = ::ppoll(fds, count, deadline == kNoDeadline ? nullptr : &timeout, nullptr);
-    if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
-        wakeup.lower();
+    if (state->pending.empty()) {
+        state->input.waitWithWakeup(deadline, state->ended);
     }
 }
 
 int Console::pendingSignal() {
-    return caughtSignal;
+    return ConsoleInput::pendingSignal();
 }
 
 }  // namespace platform

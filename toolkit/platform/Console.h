@@ -16,17 +16,23 @@ class Console {
   public:
     enum class ReadResult { Ok, NotANumber, EndOfInput, Interrupted };
 
-    // The console over standard input. Its first use also catches SIGINT, SIGTERM and SIGHUP,
-    // so that the program can leave in its own order instead of dying with notes sounding.
+    // The console over standard input. Its first use also catches the ending signals (SIGINT,
+    // SIGTERM and SIGHUP; on Windows Ctrl-C, Ctrl-Break and closing the console), so that the
+    // program can leave in its own order instead of dying with notes sounding.
     static Console& standardInput();
+    // Standard input as above, but with the terminal left in its own line mode, for a program
+    // that reads whole lines that the terminal echoes and edits. Never used beside
+    // standardInput().
+    static Console& standardLines();
 
-    explicit Console(int inputFd);
+    explicit Console(int inputFd, bool keyMode = true);
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
-    // True when a key can be read without waiting.
-    bool keyWaiting();
+    // True when a key can be read without waiting, after waiting at most the milliseconds for
+    // one to come.
+    bool keyWaiting(int waitMs = 0);
     // Waits for one key code (0-255); -1 when the input has ended or a signal came.
     int readKey();
     // Skips white space and reads one word; a word that is not a number is consumed.
@@ -38,7 +44,7 @@ class Console {
     // closes the word is taken with it, so the Enter of an answer never arrives as a key.
     ReadResult readWord(std::string& word);
 
-    // SIGINT, SIGTERM and SIGHUP are caught; the number of the first one that came, else 0.
+    // The number of the first ending signal that came, else 0.
     static int pendingSignal();
 
     static constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();

@@ -3,9 +3,6 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "toolkit/platform/StreamInput.h"
-#include "toolkit/platform/StreamOutput.h"
-
 namespace platform {
 namespace {
 
@@ -87,14 +84,14 @@ std::unique_ptr<MidiInputSource> DeviceCatalog::openInput(const Device& device) 
     if (device.path.empty()) {
         return system.openInput(device.name);
     }
-    return StreamInput::open(device.path);
+    return openStreamInput(device.path);
 }
 
 std::unique_ptr<MidiOutputSink> DeviceCatalog::openOutput(const Device& device) const {
     if (device.path.empty()) {
         return system.openOutput(device.name);
     }
-    return StreamOutput::open(device.path);
+    return openStreamOutput(device.path);
 }
 
 }  // namespace platform

@@ -1,8 +1,5 @@
 #include "toolkit/platform/FilePaths.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,10 +16,11 @@ bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::string forwardSlashes(std::string path) {
+// The program's backslashes as this system's separator (on Windows they stay as they are).
+std::string nativeSeparators(std::string path) {
     for (char& c : path) {
         if (c == '\\') {
-            c = '/';
+            c = fs::path::preferred_separator;
         }
     }
     return path;
@@ -73,18 +71,6 @@ bool writeBesideAndRename(const fs::path& file, std::string_view contents, fs::p
     return false;
 }
 
-// The data directory found from the program's own folder, as it is laid out under the install
-// prefix, so that an installation moved elsewhere still finds its own data.
-std::string installedDataDirectory() {
-    char program[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program);
-    if (length <= 0 || length == static_cast<ssize_t>(sizeof program)) {
-        return KOVEX_DEFAULT_DATA_DIR;
-    }
-    const fs::path folder = fs::path(std::string(program, length)).parent_path();
-    return (folder / KOVEX_DATA_DIR_FROM_BIN).lexically_normal().string();
-}
-
 }  // namespace
 
 bool replaceFileContents(const std::string& path, std::string_view contents) {
@@ -112,11 +98,11 @@ std::string dataDirectory() {
 std::string hostPath(const std::string& programPath) {
     for (const char* dataPrefix : {"c:\\kovex\\data\\", "\\kovex\\data\\"}) {
         if (startsWith(programPath, dataPrefix)) {
-            return dataDirectory() + "/" +
-                   forwardSlashes(programPath.substr(std::string(dataPrefix).size()));
+            return dataDirectory() + static_cast<char>(fs::path::preferred_separator) +
+                   nativeSeparators(programPath.substr(std::string(dataPrefix).size()));
         }
     }
-    return forwardSlashes(programPath);
+    return nativeSeparators(programPath);
 }
 
 }  // namespace platform

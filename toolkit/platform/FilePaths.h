@@ -8,12 +8,16 @@
 namespace platform {
 
 // Maps the Windows-style paths the programs print to paths on this system:
-// ".\X" -> "./X", "..\X" -> "../X", "c:\kovex\data\X" and "\kovex\data\X" -> data directory/X.
-// The data directory is $KOVEX_DATA_DIR, else share/kovex/data beside the program's bin/ folder
-// (as configured, relative to the install prefix).
+// ".\X" -> "./X", "..\X" -> "../X", "c:\kovex\data\X" and "\kovex\data\X" -> data directory/X
+// (on Windows only the data directory changes).
+// The data directory is $KOVEX_DATA_DIR, else installedDataDirectory().
 std::string hostPath(const std::string& programPath);
 
 std::string dataDirectory();
+// The data directory when KOVEX_DATA_DIR is unset: on Linux share/kovex/data beside the
+// program's bin/ folder (as configured, relative to the install prefix); on Windows
+// c:\kovex\data. Defined by each half.
+std::string installedDataDirectory();
 
 // Gives the file at the host path the contents, creating it when it is missing. Through a
 // symbolic link it writes the file the link names and keeps the link. The contents are

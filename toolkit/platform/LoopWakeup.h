@@ -2,6 +2,14 @@
 
 namespace platform {
 
+// What a wait watches for the wake-up: a descriptor readable while raised on Linux, an event
+// set while raised on Windows.
+#ifdef _WIN32
+using WaitObject = void*;
+#else
+using WaitObject = int;
+#endif
+
 // The one wake-up of the process's main loop. The MIDI inputs raise it after they have queued a
 // message, the handler of the ending signals raises it, and the console's wait for input ends
 // on it. It stays raised until the wait lowers it, so a raise that comes just before the wait
@@ -15,13 +23,12 @@ class LoopWakeup {
 
     // From any thread, and from a signal handler once shared() has been called before.
     void raise();
-    // Readable while raised.
-    int descriptor() const { return fd; }
+    WaitObject waitObject() const { return object; }
     void lower();
 
   private:
     LoopWakeup();
-    int fd;
+    WaitObject object;
 };
 
 }  // namespace platform

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "toolkit/platform/MidiPlatform.h"
 
 namespace platform {
@@ -13,5 +16,12 @@ class MidiInputSource {
     virtual bool start(MidiInCallback callback, void* instance) = 0;
     virtual void stop() = 0;
 };
+
+// A stream device: raw MIDI bytes read from a path (a file, a pipe, a device node). Null when
+// the path does not exist, is a folder or cannot be read. Bytes that arrive while the input is
+// not started are dropped when it starts (a regular file is read from its start only the first
+// time): what a performer played while the program was not listening, in a dialog say, must
+// not burst out later.
+std::unique_ptr<MidiInputSource> openStreamInput(const std::string& path);
 
 }  // namespace platform

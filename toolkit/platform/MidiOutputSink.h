@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace platform {
 
@@ -12,5 +14,9 @@ class MidiOutputSink {
     // Writes one whole message; false when it cannot go out now.
     virtual bool write(const std::uint8_t* bytes, std::size_t count) = 0;
 };
+
+// A stream device: raw MIDI bytes written to a path (a file, created when missing and appended
+// to otherwise, a pipe, a device node). Null when the path cannot be opened or created.
+std::unique_ptr<MidiOutputSink> openStreamOutput(const std::string& path);
 
 }  // namespace platform

@@ -43,6 +43,12 @@ int midiOutReset(MidiOutHandle handle);
 // Resets first, so that no way out of the program leaves a note sounding.
 int midiOutClose(MidiOutHandle handle);
 
+// For the programs' --help: the environment that provides the devices, a line "  NAME  text"
+// each, as this system has it.
+const char* midiEnvironmentHelp();
+// For a program that found no device: what gives it the system's, as this system has them.
+const char* midiServiceRemedy();
+
 int midiInGetNumDevs();
 std::string midiInGetName(int device);
 std::vector<MidiDeviceEntry> midiInList();

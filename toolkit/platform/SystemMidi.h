@@ -10,13 +10,15 @@
 
 namespace platform {
 
-// The system's MIDI service (ALSA sequencer or JACK) through RtMidi. KOVEX_MIDI_API names it
-// ("alsa", "jack", "none"); unset, it is ALSA when the sequencer opens, else JACK when a server
-// already runs (one is never started), else none. Nothing it does prints to the console: the
-// libraries' own messages are silenced.
+// The system's MIDI service. On Linux: the ALSA sequencer or JACK through RtMidi, named by
+// KOVEX_MIDI_API ("alsa", "jack", "none"); unset, it is ALSA when the sequencer opens, else JACK
+// when a server already runs (one is never started), else none. On Windows: Windows Multimedia
+// MIDI ("winmm" or "none"). Nothing it does prints to the console: the libraries' own messages
+// are silenced.
 class SystemMidi {
   public:
-    enum class Service { None, Alsa, Jack };
+    // Defined by each operating system's half.
+    enum class Service;
 
     static SystemMidi fromEnvironment();
 

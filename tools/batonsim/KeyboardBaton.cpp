@@ -27,8 +27,6 @@ KeyboardBaton::KeyboardBaton(SimulatedBaton& baton, CommandInterpreter& interpre
       strikeValue(strikeValue) {}
 
 bool KeyboardBaton::readAvailable() {
-    // Readable with nothing to read: the keys have ended.
-    ended = !console.keyWaiting();
     while (console.keyWaiting()) {
         const int key = console.readKey();
         if (!(command ? typeCommand(key) : play(key))) {

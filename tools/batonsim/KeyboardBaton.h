@@ -17,8 +17,6 @@ class KeyboardBaton {
 
     KeyboardBaton(SimulatedBaton& baton, CommandInterpreter& interpreter, int strikeValue);
 
-    // False once the keys have ended (a pipe closed); a terminal never ends.
-    bool open() const { return !ended; }
     // Plays every key that is waiting; false when one of them quits.
     bool readAvailable();
 
@@ -31,5 +29,4 @@ class KeyboardBaton {
     CommandInterpreter& interpreter;
     int strikeValue;
     std::optional<std::string> command;  // the command line being typed, if any
-    bool ended = false;
 };

@@ -1,8 +1,4 @@
 // batonsim: a Radio Baton simulator over raw MIDI byte streams.
-#include <poll.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -14,9 +10,10 @@
 
 #include "toolkit/platform/Console.h"
 #include "toolkit/platform/DeviceCatalog.h"
+#include "toolkit/platform/MidiInputSource.h"
+#include "toolkit/platform/MidiOutputSink.h"
+#include "toolkit/platform/MillisecondCounter.h"
 #include "toolkit/platform/ShortMessage.h"
-#include "toolkit/platform/StreamInput.h"
-#include "toolkit/platform/StreamOutput.h"
 #include "tools/batonsim/CommandInterpreter.h"
 #include "tools/batonsim/ControllerMap.h"
 #include "tools/batonsim/KeyboardBaton.h"
@@ -31,8 +28,7 @@ namespace {
 constexpr int kMaxWaitMs = 5;
 
 std::int64_t nowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return platform::millisecondCounter();
 }
 
 // What an input device delivers on its own thread, kept for the loop to take.
@@ -54,28 +50,20 @@ class MessageQueue {
     std::vector<platform::ShortMessage> messages;
 };
 
-// Standard input, split into lines as it arrives. Its end leaves the simulator running, so it
-// can beat by itself in the background.
+// Standard input, split into lines as it arrives; a terminal echoes and edits them. Its end
+// leaves the simulator running, so it can beat by itself in the background.
 class CommandInput {
   public:
-    explicit CommandInput(CommandInterpreter& interpreter) : interpreter(interpreter) {}
-
-    bool open() const { return !ended; }
+    explicit CommandInput(CommandInterpreter& interpreter)
+        : console(platform::Console::standardLines()), interpreter(interpreter) {}
 
     // Runs every complete line that has arrived; false when one of them was quit.
     bool readAvailable() {
-        char bytes[512];
-        const ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
-        if (count <= 0) {
-            ended = true;
-            return true;
-        }
-        pending.append(bytes, static_cast<std::size_t>(count));
-        std::size_t end;
-        while ((end = pending.find('\n')) != std::string::npos) {
-            const std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (!interpreter.execute(line)) {
+        while (console.keyWaiting()) {
+            const int byte = console.readKey();
+            if (byte != '\n') {
+                pending += static_cast<char>(byte);
+            } else if (!interpreter.execute(std::exchange(pending, {}))) {
                 return false;
             }
         }
@@ -83,9 +71,9 @@ class CommandInput {
     }
 
   private:
+    platform::Console& console;
     CommandInterpreter& interpreter;
     std::string pending;
-    bool ended = false;
 };
 
 // The system input a number (as the programs count inputs) or a name names: the one of that
@@ -113,7 +101,7 @@ const platform::DeviceCatalog::Device* findInput(const platform::DeviceCatalog& 
 // --from: a raw MIDI path, or a system MIDI input. Null, having said why, when it cannot open.
 std::unique_ptr<platform::MidiInputSource> openController(const std::string& device) {
     if (device.find('/') != std::string::npos || std::filesystem::exists(device)) {
-        auto input = platform::StreamInput::open(device);
+        auto input = platform::openStreamInput(device);
         if (!input) {
             std::cerr << "batonsim: cannot read the controller at " << device << std::endl;
         }
@@ -136,10 +124,9 @@ std::unique_ptr<platform::MidiInputSource> openController(const std::string& dev
 // messages, the controller's, the standard input's (lines or keys) and the clock's, in turn.
 template <class Input>
 int play(SimulatedBaton& baton, MessageQueue& fromComputer, MessageQueue& fromController,
-         ControllerMap& controls, Input& input) {
+         ControllerMap& controls, Input& input, platform::Console& console) {
     for (;;) {
-        pollfd waiting{input.open() ? STDIN_FILENO : -1, POLLIN, 0};
-        ::poll(&waiting, 1, baton.msUntilDue(nowMs(), kMaxWaitMs));
+        const bool typed = console.keyWaiting(baton.msUntilDue(nowMs(), kMaxWaitMs));
         if (const int signal = platform::Console::pendingSignal()) {
             return 128 + signal;
         }
@@ -149,7 +136,7 @@ int play(SimulatedBaton& baton, MessageQueue& fromComputer, MessageQueue& fromCo
         for (const platform::ShortMessage& message : fromController.takeAll()) {
             controls.play(message, baton);
         }
-        if (waiting.revents != 0 && !input.readAvailable()) {
+        if (typed && !input.readAvailable()) {
             return 0;
         }
         baton.tick(nowMs());
@@ -160,7 +147,7 @@ int run(SimulatorOptions& options) {
     if (!options.mapPath.empty() && !options.controls.load(options.mapPath)) {
         return 1;
     }
-    const auto out = platform::StreamOutput::open(options.outputPath);
+    const auto out = platform::openStreamOutput(options.outputPath);
     if (!out) {
         std::cerr << "batonsim: cannot open " << options.outputPath << " for writing" << std::endl;
         return 1;
@@ -168,7 +155,7 @@ int run(SimulatorOptions& options) {
     // The inputs are opened after the queues they fill, so that they end first.
     MessageQueue fromComputer;
     MessageQueue fromController;
-    const auto in = platform::StreamInput::open(options.inputPath);
+    const auto in = platform::openStreamInput(options.inputPath);
     if (!in) {
         std::cerr << "batonsim: cannot open " << options.inputPath << " for reading" << std::endl;
         return 1;
@@ -192,10 +179,12 @@ int run(SimulatorOptions& options) {
     if (options.keys) {
         KeyboardBaton keys(baton, interpreter, options.beatValue);
         std::cout << "batonsim: " << KeyboardBaton::kKeyHelp << std::endl;
-        return play(baton, fromComputer, fromController, options.controls, keys);
+        return play(baton, fromComputer, fromController, options.controls, keys,
+                    platform::Console::standardInput());
     }
     CommandInput commands(interpreter);
-    return play(baton, fromComputer, fromController, options.controls, commands);
+    return play(baton, fromComputer, fromController, options.controls, commands,
+                platform::Console::standardLines());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "toolkit/platform/SystemOutput.h"
+#include "toolkit/platform/linux/SystemOutput.h"
 
 #include <chrono>
 #include <thread>

@@ -13,10 +13,6 @@ namespace platform {
 // Raw MIDI bytes from a path, parsed and delivered on a reading thread of its own while
 // started. A FIFO stays open across writers that come and go; a regular file is read from its
 // start and then followed as it grows; a device node is read like a FIFO.
-//
-// Bytes that arrive while the input is not started are dropped when it starts (a regular file
-// is read from its start only the first time): what a performer played while the program was
-// not listening, in a dialog say, must not burst out later.
 class StreamInput : public MidiInputSource {
   public:
     // Null when the path does not exist, is a folder or cannot be read.

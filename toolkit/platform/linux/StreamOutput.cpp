@@ -1,4 +1,4 @@
-#include "toolkit/platform/StreamOutput.h"
+#include "toolkit/platform/linux/StreamOutput.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -69,6 +69,10 @@ bool StreamOutput::write(const std::uint8_t* bytes, std::size_t count) {
     // A short message is at most three bytes, below the size a pipe writes atomically, so a
     // partial write only happens on a device node that is already failing.
     return written == static_cast<ssize_t>(count);
+}
+
+std::unique_ptr<MidiOutputSink> openStreamOutput(const std::string& path) {
+    return StreamOutput::open(path);
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "toolkit/platform/StreamInput.h"
+#include "toolkit/platform/linux/StreamInput.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -155,6 +155,10 @@ bool StreamInput::waitForBytes() {
         }
     }
     return polled || (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+}
+
+std::unique_ptr<MidiInputSource> openStreamInput(const std::string& path) {
+    return StreamInput::open(path);
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "toolkit/platform/SystemInput.h"
+#include "toolkit/platform/linux/SystemInput.h"
 
 #include "toolkit/platform/LoopWakeup.h"
 #include "toolkit/platform/MillisecondCounter.h"

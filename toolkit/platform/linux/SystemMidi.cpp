@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "toolkit/platform/SystemInput.h"
-#include "toolkit/platform/SystemOutput.h"
+#include "toolkit/platform/linux/SystemInput.h"
+#include "toolkit/platform/linux/SystemOutput.h"
 
 namespace platform {
+
+enum class SystemMidi::Service { None, Alsa, Jack };
+
 namespace {
 
 // Our own ports are told apart from the other programs' by this client name (JACK adds
@@ -117,6 +120,19 @@ std::unique_ptr<Port> openNamed(SystemMidi::Service service, const std::string& 
 }
 
 }  // namespace
+
+const char* midiEnvironmentHelp() {
+    return "  KOVEX_MIDI_IN        input devices on raw MIDI byte streams, numbered first:\n"
+           "                       \"name=path;name=path\" (FIFOs, /dev/snd/midiC*D*, files)\n"
+           "  KOVEX_MIDI_OUT       output devices likewise\n"
+           "  KOVEX_MIDI_API       the system's MIDI service after them: alsa, jack or none\n"
+           "                       (unset: ALSA, else a JACK server that is running)\n"
+           "  JACK_DEFAULT_SERVER  the JACK server to use\n";
+}
+
+const char* midiServiceRemedy() {
+    return "start ALSA or a JACK server";
+}
 
 SystemMidi SystemMidi::fromEnvironment() {
     silenceLibraries();

@@ -17,8 +17,8 @@ LoopWakeup& LoopWakeup::shared() {
 
 // An eventfd rather than a pipe: one descriptor, and raises that pile up while nobody waits
 // are one counter, never a full pipe.
-LoopWakeup::LoopWakeup() : fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-    if (fd < 0) {
+LoopWakeup::LoopWakeup() : object(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    if (object < 0) {
         std::perror("Error: no wake-up for the main loop");
         std::exit(1);
     }
@@ -29,13 +29,13 @@ void LoopWakeup::raise() {
     // interrupted code's.
     const int savedErrno = errno;
     const std::uint64_t one = 1;
-    (void)!::write(fd, &one, sizeof one);
+    (void)!::write(object, &one, sizeof one);
     errno = savedErrno;
 }
 
 void LoopWakeup::lower() {
     std::uint64_t count;
-    (void)!::read(fd, &count, sizeof count);
+    (void)!::read(object, &count, sizeof count);
 }
 
 }  // namespace platform
