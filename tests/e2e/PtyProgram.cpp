@@ -163,6 +163,11 @@ double PtyProgram::cpuSeconds() const {
     return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+bool PtyProgram::waitForLineInput(int timeoutMs) {
+    return testsupport::waitFor([&] { return (currentSettings().c_lflag & ICANON) != 0; },
+                                timeoutMs);
+}
+
 termios PtyProgram::currentSettings() const {
     termios settings{};
     ::tcgetattr(slave, &settings);

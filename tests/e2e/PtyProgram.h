@@ -26,6 +26,9 @@ class PtyProgram {
     PtyProgram& operator=(const PtyProgram&) = delete;
 
     void type(const std::string& keys);
+    // Waits until the program reads whole lines from the terminal, as its prompts do, so that
+    // what is typed next is taken as line input (an end-of-input key included) and not as keys.
+    bool waitForLineInput(int timeoutMs = 20000);
     // Waits for the text to appear on the screen after the text that the previous successful
     // wait found, and moves past it: a series of waits checks that texts come in order.
     bool waitForText(const std::string& text, int timeoutMs = 20000);

@@ -296,6 +296,7 @@ TEST_F(Rillando, PortCommandsShowTheDeviceBeforeAndAfter) {
 TEST_F(Rillando, EndOfInputDuringADialogEndsTheProgram) {
     start(2, 1);
     ASSERT_TRUE(program->waitForText("Type port number choice here: "));
+    ASSERT_TRUE(program->waitForLineInput());
     program->type("x\n\x04");
     EXPECT_EQ(program->waitForExit(), 1);
     EXPECT_TRUE(program->waitForText("Error: standard input ended before a MIDI port was chosen."));

@@ -235,6 +235,7 @@ TEST_P(RillandoDialogEnding, RestoresTheTerminalAndEndsEveryNote) {
     if (c.signal != 0) {
         program->sendSignal(c.signal);
     } else {
+        ASSERT_TRUE(program->waitForLineInput());
         program->type(c.answer);
     }
     EXPECT_EQ(program->waitForExit(), c.status) << program->screen();
