@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "conductor/score/MidiToScore.h"
+#include "conductor/score/ScoreToMidi.h"
 #include "toolkit/MidiFile.h"
-#include "tools/scorec/MidiToScore.h"
-#include "tools/scorec/ScoreToMidi.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     MidiFile file;

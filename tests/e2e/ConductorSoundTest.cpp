@@ -6,9 +6,9 @@
 #include <sstream>
 #include <thread>
 
+#include "conductor/score/ScoreCompiler.h"
 #include "tests/e2e/ConductorStage.h"
 #include "tests/e2e/HeardSynthesizer.h"
-#include "tools/scorec/ScoreCompiler.h"
 
 namespace e2e {
 

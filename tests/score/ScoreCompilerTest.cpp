@@ -3,8 +3,8 @@
 #include <sstream>
 #include <string>
 
+#include "conductor/score/ScoreCompiler.h"
 #include "tests/score/ScoreFixture.h"
-#include "tools/scorec/ScoreCompiler.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <tuple>
 #include <vector>
 
+#include "conductor/score/ScoreCompiler.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/TempoplotChecks.h"
 #include "toolkit/MidiFile.h"
-#include "tools/scorec/ScoreCompiler.h"
 #include "tools/tempoplot/Recording.h"
 #include "tools/tempoplot/TempoPicture.h"
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "conductor/score/MidiToScore.h"
+#include "conductor/score/ScoreCompiler.h"
+#include "conductor/score/ScoreToMidi.h"
 #include "shell/CommandLine.h"
 #include "toolkit/MidiFile.h"
 #include "toolkit/platform/FilePaths.h"
-#include "tools/scorec/MidiToScore.h"
-#include "tools/scorec/ScoreCompiler.h"
-#include "tools/scorec/ScoreToMidi.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <iterator>
 #include <random>
 
+#include "conductor/score/MidiToScore.h"
 #include "conductor/score/ScoreReader.h"
 #include "toolkit/MidiFile.h"
 #include "toolkit/platform/FilePaths.h"
-#include "tools/scorec/MidiToScore.h"
 
 namespace {
 

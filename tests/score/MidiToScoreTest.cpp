@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "conductor/score/MidiToScore.h"
+#include "conductor/score/ScoreCompiler.h"
 #include "tests/support/TestSupport.h"
 #include "toolkit/MidiFile.h"
-#include "tools/scorec/MidiToScore.h"
-#include "tools/scorec/ScoreCompiler.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/scorec/ScoreCompiler.h"
+#include "conductor/score/ScoreCompiler.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "conductor/score/ScoreEvent.h"
-#include "tools/scorec/ScoreWriter.h"
+#include "conductor/score/ScoreWriter.h"
 
 namespace {
 

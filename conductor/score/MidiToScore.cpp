@@ -1,11 +1,11 @@
-#include "tools/scorec/MidiToScore.h"
+#include "conductor/score/MidiToScore.h"
 
 #include <algorithm>
 #include <cmath>
 #include <queue>
 
 #include "conductor/score/ScoreEvent.h"
-#include "tools/scorec/ScoreWriter.h"
+#include "conductor/score/ScoreWriter.h"
 
 namespace {
 

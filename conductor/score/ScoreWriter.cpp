@@ -1,4 +1,4 @@
-#include "tools/scorec/ScoreWriter.h"
+#include "conductor/score/ScoreWriter.h"
 
 #include "conductor/score/ScoreEvent.h"
 

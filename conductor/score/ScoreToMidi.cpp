@@ -1,4 +1,4 @@
-#include "tools/scorec/ScoreToMidi.h"
+#include "conductor/score/ScoreToMidi.h"
 
 #include <algorithm>
 #include <cmath>

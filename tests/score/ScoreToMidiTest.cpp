@@ -9,12 +9,12 @@
 #include <tuple>
 #include <vector>
 
+#include "conductor/score/MidiToScore.h"
+#include "conductor/score/ScoreCompiler.h"
+#include "conductor/score/ScoreToMidi.h"
 #include "tests/support/TestSupport.h"
 #include "toolkit/MidiFile.h"
 #include "toolkit/MidiTempoMap.h"
-#include "tools/scorec/MidiToScore.h"
-#include "tools/scorec/ScoreCompiler.h"
-#include "tools/scorec/ScoreToMidi.h"
 
 namespace {
 
