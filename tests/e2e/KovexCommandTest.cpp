@@ -1,0 +1,156 @@
+// kovex's command line, and its takes: named after the piece, and never one over another.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/ConductorStage.h"
+#include "tests/e2e/KovexRig.h"
+#include "tests/support/TestSupport.h"
+
+namespace e2e {
+
+namespace {
+
+struct CommandCase : NamedCase {
+    std::vector<std::string> arguments;  // "{dir}" stands for the case's folder
+    bool withoutTmux;
+    int status;
+    std::string printed;  // on standard output, or else the one line of the error stream
+};
+
+std::string inFolder(std::string argument, const std::string& folder) {
+    const std::size_t at = argument.find("{dir}");
+    return at == std::string::npos ? argument : argument.replace(at, 5, folder);
+}
+
+class KovexCommand : public ::testing::TestWithParam<CommandCase> {
+  protected:
+    // A PATH that has what kovex needs before it looks for tmux, and not tmux.
+    std::string pathWithoutTmux() const {
+        const std::string bin = dir.file("bin");
+        std::filesystem::create_directory(bin);
+        for (const char* program : {"bash", "dirname", "readlink"}) {
+            std::filesystem::create_symlink(std::string("/usr/bin/") + program,
+                                            bin + "/" + program);
+        }
+        return bin;
+    }
+
+    testsupport::TempDir dir;
+};
+
+TEST_P(KovexCommand, AnswersWithItsTextAndStatusBeforeStartingAnything) {
+    const CommandCase& c = GetParam();
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments) {
+        arguments.push_back(inFolder(argument, dir.path()));
+    }
+    testsupport::Environment environment{{"TMPDIR", dir.path()}};
+    if (c.withoutTmux) {
+        environment.emplace_back("PATH", pathWithoutTmux());
+    }
+    const testsupport::ProgramRun run =
+        testsupport::runProgram(KOVEX_BINARY, arguments, environment, dir.path());
+    const std::string printed = inFolder(c.printed, dir.path());
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    if (c.status == 0) {
+        EXPECT_NE(run.out.find(printed), std::string::npos) << run.out;
+        EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_EQ(run.err.rfind("kovex: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(printed), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
+    }
+    // Nothing was made: no stage, no takes.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}),
+              c.withoutTmux ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KovexCommand,
+    ::testing::Values(
+        CommandCase{{"Help"}, {"--help"}, false, 0, "Usage: kovex conduct"},
+        CommandCase{{"Version"}, {"--version"}, false, 0, "kovex " KOVEX_VERSION},
+        CommandCase{{"NoCommand"}, {}, false, 2, "give conduct, sweep or devices"},
+        CommandCase{{"UnknownCommand"}, {"perform"}, false, 2, "unknown command perform"},
+        CommandCase{{"UnknownOption"}, {"conduct", "--loud"}, false, 2, "unknown option --loud"},
+        CommandCase{{"TwoBatons"},
+                    {"conduct", "--keys", "--beat-ms", "500"},
+                    false,
+                    2,
+                    "--keys and --beat-ms both choose the baton"},
+        CommandCase{{"BeatNotANumber"},
+                    {"conduct", "--beat-ms", "fast"},
+                    false,
+                    2,
+                    "--beat-ms takes whole milliseconds"},
+        CommandCase{
+            {"OptionWithoutItsValue"}, {"conduct", "--from"}, false, 2, "--from needs a value"},
+        CommandCase{{"MappingWithoutController"},
+                    {"conduct", "--map", "pads.map"},
+                    false,
+                    2,
+                    "give it with --from DEVICE"},
+        CommandCase{{"UnreadablePiece"},
+                    {"conduct", "{dir}/missing.mid"},
+                    false,
+                    1,
+                    "cannot read {dir}/missing.mid"},
+        CommandCase{{"SweepWithAPiece"}, {"sweep", "song.mid"}, false, 2, "sweep takes no operand"},
+        CommandCase{{"NoTmux"},
+                    {"conduct"},
+                    true,
+                    1,
+                    "tmux is not installed; install it: sudo apt-get install tmux"},
+        CommandCase{{"NoTerminal"}, {"conduct"}, false, 1, "start it from one"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two takes of one piece, the synthesizer a file, batonsim striking a steady beat.
+class KovexTakes : public ::testing::Test {
+  protected:
+    KovexTakes() {
+        testsupport::writeBytes(dir.file("hymn.mid"), KovexRig::hymn());
+        testsupport::writeText(dir.file("synth"), "");
+    }
+
+    // A take played until the synthesizer has had some notes, then Q.
+    void take() {
+        KovexRig rig(dir.path());
+        const auto before = std::filesystem::file_size(dir.file("synth"));
+        rig.start({"conduct", "--beat-ms", "200", "--synth", dir.file("synth"), "--takes",
+                   rig.takes(), dir.file("hymn.mid")});
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            return std::filesystem::file_size(dir.file("synth")) > before + 100;
+        })) << rig.program().screen();
+        EXPECT_EQ(rig.quit(), 0) << rig.program().screen();
+    }
+
+    testsupport::TempDir dir;
+};
+
+TEST_F(KovexTakes, NamesEachTakeAfterThePieceAndLeavesTheFirstWhereItWas) {
+    KovexRig rig(dir.path());
+    ASSERT_NO_FATAL_FAILURE(take());
+    const std::vector<std::string> first = rig.takeFiles();
+    ASSERT_EQ(first.size(), 2u) << testing::PrintToString(first);
+    const std::vector<std::uint8_t> firstTake =
+        testsupport::readFileBytes(rig.takes() + "/" + first[0]);
+    ASSERT_NO_FATAL_FAILURE(take());
+    const std::vector<std::string> both = rig.takeFiles();
+    ASSERT_EQ(both.size(), 4u) << testing::PrintToString(both);
+    const std::regex named(R"(hymn-\d{8}-\d{6}(-\d+)?\.(mid|png))");
+    for (const std::string& name : both) {
+        EXPECT_TRUE(std::regex_match(name, named)) << name;
+    }
+    // Each take has its picture beside it.
+    EXPECT_EQ(both[0].substr(0, both[0].size() - 4), both[1].substr(0, both[1].size() - 4));
+    EXPECT_EQ(both[2].substr(0, both[2].size() - 4), both[3].substr(0, both[3].size() - 4));
+    EXPECT_EQ(testsupport::readFileBytes(rig.takes() + "/" + first[0]), firstTake);
+}
+
+}  // namespace
+
+}  // namespace e2e
