@@ -151,6 +151,35 @@ TEST_F(KovexTakes, NamesEachTakeAfterThePieceAndLeavesTheFirstWhereItWas) {
     EXPECT_EQ(testsupport::readFileBytes(rig.takes() + "/" + first[0]), firstTake);
 }
 
+// A note-on with a velocity among the bytes of a synthesizer's stream.
+bool holdsNoteOn(const std::vector<std::uint8_t>& bytes) {
+    for (std::size_t at = 0; at + 2 < bytes.size(); ++at) {
+        if ((bytes[at] & 0xF0) == 0x90 && bytes[at + 1] < 0x80 && bytes[at + 2] > 0 &&
+            bytes[at + 2] < 0x80) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// kovex sweep played from rillando's pane, the synthesizer a file.
+TEST(KovexSweep, PlaysFromTheComputerKeyboardAndKeepsTheTakeAndItsPicture) {
+    testsupport::TempDir dir;
+    testsupport::writeText(dir.file("synth"), "");
+    KovexRig rig(dir.path());
+    rig.start({"sweep", "--synth", dir.file("synth"), "--takes", rig.takes()});
+    // Keys typed before rillando reads its terminal are lost, so z is typed until one sounds.
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        rig.program().type("z");
+        return holdsNoteOn(testsupport::readFileBytes(dir.file("synth")));
+    })) << rig.program().screen();
+    EXPECT_EQ(rig.quit(), 0) << rig.program().screen();
+    const std::vector<std::string> takes = rig.takeFiles();
+    ASSERT_EQ(takes.size(), 2u) << testing::PrintToString(takes);
+    EXPECT_TRUE(std::regex_match(takes[0], std::regex(R"(sweep-\d{8}-\d{6}\.mid)"))) << takes[0];
+    EXPECT_EQ(takes[1], takes[0].substr(0, takes[0].size() - 4) + ".png");
+}
+
 }  // namespace
 
 }  // namespace e2e
