@@ -1,6 +1,7 @@
 // kovex's command line, and its takes: named after the piece, and never one over another.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -150,6 +151,34 @@ TEST_F(KovexTakes, NamesEachTakeAfterThePieceAndLeavesTheFirstWhereItWas) {
     EXPECT_EQ(both[2].substr(0, both[2].size() - 4), both[3].substr(0, both[3].size() - 4));
     EXPECT_EQ(testsupport::readFileBytes(rig.takes() + "/" + first[0]), firstTake);
 }
+
+struct Ending : NamedCase {
+    int signal;
+    int status;
+};
+
+class KovexSignalled : public KovexTakes, public ::testing::WithParamInterface<Ending> {};
+
+// A kill or a closed terminal ends the program in its own order, and the take is kept and drawn.
+TEST_P(KovexSignalled, EndsEverythingAndKeepsTheTake) {
+    KovexRig rig(dir.path());
+    rig.start({"conduct", "--beat-ms", "200", "--synth", dir.file("synth"), "--takes", rig.takes(),
+               dir.file("hymn.mid")});
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        return std::filesystem::file_size(dir.file("synth")) > 100;
+    })) << rig.program().screen();
+    rig.program().sendSignal(GetParam().signal);
+    EXPECT_EQ(rig.program().waitForExit(30000), GetParam().status) << rig.program().screen();
+    EXPECT_TRUE(rig.everythingEnded()) << testing::PrintToString(rig.processes());
+    const std::vector<std::string> takes = rig.takeFiles();
+    ASSERT_EQ(takes.size(), 2u) << testing::PrintToString(takes);
+    EXPECT_FALSE(testsupport::readFileBytes(rig.takes() + "/" + takes[0]).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, KovexSignalled,
+                         ::testing::Values(Ending{{"Terminated"}, SIGTERM, 143},
+                                           Ending{{"HungUp"}, SIGHUP, 129}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A note-on with a velocity among the bytes of a synthesizer's stream.
 bool holdsNoteOn(const std::vector<std::uint8_t>& bytes) {
