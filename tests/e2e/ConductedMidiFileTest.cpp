@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "MessageText.h"
 #include "tests/e2e/ConductorStage.h"
 #include "tests/support/TestSupport.h"
 
@@ -274,6 +276,44 @@ TEST_F(ConductedMidiFile, SelectedNameWithOnlyItsMidiFilePlaysThatFile) {
     ASSERT_GE(markers.end() - named, static_cast<std::ptrdiff_t>(expected.size()));
     EXPECT_EQ(std::vector<std::string>(named, named + static_cast<std::ptrdiff_t>(expected.size())),
               expected);
+}
+
+// A piece played by the clock to its end (once: the list ends there), and midiview on the
+// recording: every message and marker at the millisecond it was recorded, in order, worded
+// as midiview words live messages.
+TEST_F(ConductedMidiFile, MidiviewShowsEveryEventOfTheRecordingAtItsTime) {
+    testsupport::writeBytes(work("song.mid"), kFiveBeats);
+    startReady({"--record", work("take.mid"), "song.mid"}, kStandardMidiDef, "SCORE song.mid\n");
+    program->type("n");
+    ASSERT_TRUE(program->waitForText("END OF THE PIECES")) << program->screen();
+    program->type("Q");
+    ASSERT_EQ(program->waitForExit(), 0);
+    const auto recording = e2e::recordingOf(work("take.mid"));
+    ASSERT_TRUE(recording.has_value());
+    const testsupport::ProgramRun shown =
+        testsupport::runProgram(MIDIVIEW_BINARY, {"take.mid"}, {}, work(""));
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    std::istringstream lines(shown.out);
+    std::vector<std::string> printed;
+    for (std::string line; std::getline(lines, line);) {
+        printed.push_back(line);
+    }
+    // The header, then what the recorder writes first: its tempo and the date of the take.
+    ASSERT_EQ(printed.size(), 3 + recording->size()) << shown.out;
+    EXPECT_EQ(printed[0], "Reading take.mid: a Standard MIDI File, format 0, 1 track");
+    EXPECT_EQ(printed[1], "   0.000  tempo 120.00 bpm (500000 us a quarter)");
+    EXPECT_EQ(printed[2].substr(0, 15), "   0.000  text ");
+    for (std::size_t i = 0; i < recording->size(); ++i) {
+        const RecordedEvent& event = (*recording)[i];
+        char time[16];
+        std::snprintf(time, sizeof time, "%8.3f  ", event.ms / 1000.0);
+        const std::string text =
+            event.message.status == 0 ? "marker " + event.marker : messageText(event.message);
+        EXPECT_EQ(printed[3 + i], time + text) << i;
+    }
+    EXPECT_GT(std::count_if(recording->begin(), recording->end(),
+                            [](const RecordedEvent& e) { return e.message.isNoteOn(); }),
+              4);
 }
 
 struct Ending : e2e::NamedCase {
