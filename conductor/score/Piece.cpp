@@ -33,14 +33,13 @@ std::string readBytes(const std::string& path, std::vector<std::uint8_t>& bytes)
     if (!in) {
         return "cannot open it for reading";
     }
-    // One byte more than a piece may hold tells a larger file, without reading it all.
-    bytes.resize(MidiFile::kMaxFileBytes + 1);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) {
-        return "cannot read it";
+    const std::uintmax_t size = std::filesystem::file_size(path, failure);
+    if (failure || size > MidiFile::kMaxFileBytes) {
+        return failure ? "cannot read it" : "larger than any piece can be (64 MiB)";
     }
-    return bytes.size() > MidiFile::kMaxFileBytes ? "larger than any piece can be (64 MiB)" : "";
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return in ? "" : "cannot read it";
 }
 
 }  // namespace

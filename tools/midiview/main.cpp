@@ -41,9 +41,10 @@ std::optional<Bytes> midiFileAt(const std::string& path) {
     if (!std::filesystem::is_regular_file(path, failure)) {
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
+    const std::uintmax_t size = std::filesystem::file_size(path, failure);
     // One byte more than a MIDI file may hold, so that the reader refuses a larger one.
-    Bytes bytes(MidiFile::kMaxFileBytes + 1);
+    Bytes bytes(failure ? 0 : std::min<std::uintmax_t>(size, MidiFile::kMaxFileBytes + 1));
+    std::ifstream in(path, std::ios::binary);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     if (!MidiFile::looksLikeMidiFile(bytes.data(), bytes.size())) {
