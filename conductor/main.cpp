@@ -1,5 +1,7 @@
 // conductor: a Radio Baton conducts prepared scores on a synthesizer. This file holds the
 // program's globals and the hooks through which its console runs it.
+#include <iostream>
+
 #include "conductor/baton/BatonLink.h"
 #include "conductor/console/BatonInterface.h"
 #include "conductor/score/ConductorCommands.h"
@@ -60,10 +62,16 @@ class Conductor : public ShellProgram {
 
 CommandLine::About about() {
     return {
-        "[OPTION]...",
+        "[OPTION]... [PIECE]...",
         "Conducts prepared scores with a Radio Baton: the tempo follows the strikes of stick 1\n"
         "and the music plays on a synthesizer. The MIDI ports come from midi.def or from five\n"
-        "dialogs; keys typed while it runs are its commands (? and M list them, D the score's).",
+        "dialogs; keys typed while it runs are its commands (? and M list them, D the score's).\n"
+        "\n"
+        "Each PIECE is a Standard MIDI File (.mid, .midi, or any file starting with MThd),\n"
+        "converted as scorec converts it by default, a score file (.p) or a score text; they\n"
+        "play in the order given in place of score0.p to score4.p, once through: after the\n"
+        "last, playback stops and the baton's next-score switch starts the first again. A\n"
+        "PIECE that cannot be read ends the program (status 1) before any port opens.",
         {{"Environment", std::string(platform::midiEnvironmentHelp()) +
                              "  KOVEX_DATA_DIR       the data directory\n"},
          {"Files",
@@ -71,8 +79,9 @@ CommandLine::About about() {
           "                     directory, else from the current directory\n"
           "  calib.def          the baton's calibration, read from the current directory,\n"
           "                     its parent or the data directory; W writes ./calib.def\n"
-          "  score0.p-score4.p  the scores played in turn, and NAME.p for s NAME, read from\n"
-          "                     the current directory\n"
+          "  score0.p-score4.p  the scores played in turn without a PIECE, read from the\n"
+          "                     current directory; after score4.p comes score0.p\n"
+          "  NAME.p, NAME.mid   the score s NAME opens: NAME.p, else NAME.mid converted\n"
           "  FILE.mid           the recording --record asks for, written whole every second\n"
           "  The data directory is " +
               platform::dataDirectory() + ".\n"}}};
@@ -83,9 +92,16 @@ CommandLine::About about() {
 int main(int argc, char** argv) {
     CommandLine line("conductor", about());
     const RecordingOption recording(line);
-    if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv)) {
+    if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv, true)) {
         return *status;
     }
+    // Every piece is read, and a MIDI file converted, before anything opens.
+    ScoreList pieces;
+    if (!pieces.readPieces(line.operands())) {
+        std::cerr << "conductor: " << pieces.getError() << std::endl;
+        return 1;
+    }
+    scorePlayer.setScores(std::move(pieces));
     if (!recording.start(recorder, synthOut)) {
         return 1;
     }

@@ -20,14 +20,15 @@ void printDevices(const char* heading, const std::vector<platform::MidiDeviceEnt
 
 }  // namespace
 
-std::optional<int> readDeviceCommandLine(CommandLine& line, int argc, char** argv) {
+std::optional<int> readDeviceCommandLine(CommandLine& line, int argc, char** argv,
+                                         bool takesOperands) {
     bool listDevices = false;
     line.flag("--list-devices", "list the MIDI devices, numbered as the port dialogs number them",
               [&] { listDevices = true; });
     if (const std::optional<int> status = line.parse(argc, argv)) {
         return status;
     }
-    if (!line.operands().empty()) {
+    if (!takesOperands && !line.operands().empty()) {
         return line.usageError("unexpected argument " + line.operands().front());
     }
     if (listDevices) {

@@ -9,8 +9,10 @@
 // environment that provides them, the list of them, and a hint when there are none.
 
 // Adds --list-devices to the program's own options and reads the command line; an exit
-// status when the program ends here (help, version, the device list, a bad command line).
-std::optional<int> readDeviceCommandLine(CommandLine& line, int argc, char** argv);
+// status when the program ends here (help, version, the device list, a bad command line, an
+// operand given to a program that takes none).
+std::optional<int> readDeviceCommandLine(CommandLine& line, int argc, char** argv,
+                                         bool takesOperands = false);
 
 // Every input and output device with its number as the port dialogs and midi.def use it, its
 // name and its kind. Nothing is opened, so devices another program holds are listed too.

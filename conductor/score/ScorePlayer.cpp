@@ -4,9 +4,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
 
 #include "conductor/baton/BatonLink.h"
+#include "conductor/score/Piece.h"
+#include "toolkit/platform/FilePaths.h"
 
 namespace {
 
@@ -51,9 +54,9 @@ void ScorePlayer::nextScore() {
 
 void ScorePlayer::openNextScore() {
     actions.sustainOffAll();
-    scoreSlot = scoreSlot >= kScoreFiles - 1 ? 0 : scoreSlot + 1;
-    bool opened = reader.open("score" + std::to_string(scoreSlot) + ".p");
-    std::cout << "SCORE" << scoreSlot << "       \n" << std::flush;
+    scoreSlot = scoreSlot >= scores.size() - 1 ? 0 : scoreSlot + 1;
+    const bool opened = scores.open(scoreSlot, reader);
+    std::cout << scores.heading(scoreSlot) << "\n" << std::flush;
     state.startMeasure = 1;
     if (!opened) {
         std::cout << "MUSIC SCORE FILE NOT FOUND\n" << std::flush;
@@ -67,8 +70,23 @@ bool ScorePlayer::openScore(const std::string& name) {
     startsWithoutEvent = 0;
     // Playback goes on in the score opened, after the event it waits at: a recording shows
     // the score start where its first event is read.
-    startUnmarked = reader.open(name + ".p");
+    startUnmarked = reader.open(name + ".p") || openMidiFile(name + ".mid");
     return startUnmarked;
+}
+
+// A MIDI file that is there but cannot become a score says why before it counts as not found.
+bool ScorePlayer::openMidiFile(const std::string& fileName) {
+    const std::string path = platform::hostPath(fileName);
+    if (!std::filesystem::exists(path)) {
+        return false;
+    }
+    Piece piece;
+    if (!piece.read(path)) {
+        std::cout << piece.getError() << "\n" << std::flush;
+        return false;
+    }
+    reader.openBytes(piece.getScore(), piece.getName());
+    return true;
 }
 
 void ScorePlayer::startScore() {
@@ -125,9 +143,19 @@ void ScorePlayer::readEvent() {
 void ScorePlayer::endOfScore() {
     state.playing = false;
     std::cout << "END OF SCORE\n" << std::flush;
-    if (startsWithoutEvent < kScoreFiles) {
+    if (scores.endsAfter(scoreSlot)) {
+        endOfPieces();
+    } else if (startsWithoutEvent < scores.size()) {
         openNextScore();
     }
+}
+
+// The pieces named at start-up play once through: nothing is left open for z to play, and the
+// next-score switch starts the first again.
+void ScorePlayer::endOfPieces() {
+    reader.close();
+    scoreSlot = -1;
+    std::cout << "END OF THE PIECES (the next-score switch starts the first again)\n" << std::flush;
 }
 
 bool ScorePlayer::executeAndAdvance(const ScoreEvent& event) {

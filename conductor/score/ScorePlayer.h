@@ -6,6 +6,7 @@
 #include "conductor/score/EventActions.h"
 #include "conductor/score/PlaybackState.h"
 #include "conductor/score/ScoreEvent.h"
+#include "conductor/score/ScoreList.h"
 #include "conductor/score/ScoreReader.h"
 
 struct BatonReadings;
@@ -16,16 +17,17 @@ class MidiSender;
 // score) and in no-baton mode (switched by the performer) it plays by the clock alone.
 class ScorePlayer {
   public:
-    static constexpr int kScoreFiles = 5;
-
     // currentTime is the program's "now", refreshed once per main-loop pass; batonOut is the
     // output to the baton, which the player turns position reporting on and off with.
     ScorePlayer(MidiSender& synthOut, MidiSender& batonOut, BatonReadings& readings,
                 const int& currentTime);
 
-    // Opens the next of score0.p to score4.p and starts it.
+    // The scores played in turn, score0.p to score4.p unless given; set before the first.
+    void setScores(ScoreList list) { scores = std::move(list); }
+    // Opens the next of the scores (after the last, the first) and starts it.
     void nextScore();
-    // Opens name + ".p" in place of the open score, without starting it.
+    // Opens name + ".p" in place of the open score, else name + ".mid" converted as scorec
+    // converts it, without starting it.
     bool openScore(const std::string& name);
     bool isScoreOpen() const { return reader.isOpen(); }
     // Starts playback of the open score from its next unread event.
@@ -52,6 +54,8 @@ class ScorePlayer {
     void beginScore();
     void readEvent();
     void endOfScore();
+    void endOfPieces();
+    bool openMidiFile(const std::string& fileName);
     // A file that did not open leaves nothing to read: playback waits, keeping the pending
     // event, until a score is open again.
     bool canPlay() const { return state.playing && hasPending && reader.isOpen(); }
@@ -78,6 +82,7 @@ class ScorePlayer {
     BatonReadings& readings;
     const int& currentTime;
     PlaybackState state;
+    ScoreList scores;
     ScoreReader reader;
     EventActions actions;
     ScoreEvent pending;
@@ -88,8 +93,8 @@ class ScorePlayer {
     // Counts every start, so a loop can tell that the score it ran through has been replaced.
     int scoreStarts = 0;
     // Scores started since an event was last read, or the performer last chose or started one.
-    // Once every numbered file has been started in a row without giving an event, the player
-    // stops at the end of a score rather than cycle through empty files for ever.
+    // Once every score of the list has been started in a row without giving an event, the
+    // player stops at the end of a score rather than cycle through empty files for ever.
     int startsWithoutEvent = 0;
     // Beats passed since the score started, for the recording's markers.
     int beatsPassed = 0;

@@ -17,10 +17,15 @@ bool ScoreReader::open(const std::string& fileName) {
     return isOpen();
 }
 
-void ScoreReader::openBytes(const std::vector<std::uint8_t>& score) {
-    name.clear();
+void ScoreReader::openBytes(const std::vector<std::uint8_t>& score, const std::string& fileName) {
+    name = fileName;
     input = std::make_unique<std::istringstream>(std::string(score.begin(), score.end()),
                                                  std::ios::binary);
+}
+
+void ScoreReader::close() {
+    name.clear();
+    input.reset();
 }
 
 int ScoreReader::readScoreByte() {

@@ -8,18 +8,21 @@
 
 #include "conductor/score/ScoreEvent.h"
 
-// The open score, read one event at a time: a file for the player, or bytes in memory for
-// scorec, which renders what the player would read. A file is only read, though it is opened
-// for update: a file that cannot be written counts as not found.
+// The open score, read one event at a time: a file, or bytes in memory (a piece converted or
+// compiled when the conductor started, or what scorec renders as the player would read it). A
+// file is only read, though it is opened for update: a file that cannot be written counts as
+// not found.
 class ScoreReader {
   public:
     // Replaces the open score with the named file; false when that does not open, and then no
     // score is open.
     bool open(const std::string& fileName);
-    // Replaces the open score with these bytes.
-    void openBytes(const std::vector<std::uint8_t>& score);
+    // Replaces the open score with these bytes, named as the file they came from.
+    void openBytes(const std::vector<std::uint8_t>& score, const std::string& fileName = "");
+    // Leaves no score open.
+    void close();
     bool isOpen() const { return input != nullptr; }
-    // The name the open file was opened by.
+    // The name the open score was opened by.
     const std::string& getFileName() const { return name; }
 
     // Reads the next event, rests summed into its delta. False at the end of the score, and

@@ -39,6 +39,8 @@ class ProgramOption : public ::testing::TestWithParam<OptionCase> {
         testsupport::makeFifo(dir.file("keys"));
         testsupport::writeText(dir.file("midi.def"), "0 0 0 0 0\n");
         testsupport::writeText(dir.file("score.txt"), "0 measure\n");
+        testsupport::writeText(dir.file("song.mid"), "RIFF");
+        testsupport::writeText(dir.file("words.txt"), "0 measure\n24 bear\n");
     }
 
     testsupport::ProgramRun run() const {
@@ -63,7 +65,7 @@ TEST_P(ProgramOption, PrintsItsTextEndsWithItsStatusAndOpensNoDevice) {
     for (const std::string& text : GetParam().printed) {
         EXPECT_NE(result.out.find(text), std::string::npos) << text << " in:\n" << result.out;
     }
-    EXPECT_EQ(result.err, GetParam().error);
+    EXPECT_EQ(result.err, inFolder(GetParam().error, dir.path()));
     EXPECT_FALSE(std::filesystem::exists(dir.file("synth")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
 }
@@ -86,8 +88,8 @@ std::vector<OptionCase> cases() {
     rillandoHelp.push_back("Usage: rillando [OPTION]...");
     std::vector<std::string> conductorHelp = deviceHelp;
     conductorHelp.insert(conductorHelp.end(),
-                         {"Usage: conductor [OPTION]...", "midi.def", "calib.def", "score0.p",
-                          "KOVEX_DATA_DIR", "The data directory is "});
+                         {"Usage: conductor [OPTION]... [PIECE]...", "midi.def", "calib.def",
+                          "score0.p", "KOVEX_DATA_DIR", "The data directory is "});
     const Program programs[] = {
         {"Conductor", "conductor", CONDUCTOR_BINARY, {}, conductorHelp},
         {"Rillando", "rillando", RILLANDO_BINARY, {}, rillandoHelp},
@@ -134,12 +136,33 @@ std::vector<OptionCase> cases() {
         all.push_back({title + "UnknownOption", p.binary, with({"--frobnicate"}), 2, {}, unknown});
         all.push_back({title + "UnknownShortOption", p.binary, with({"-x"}), 2, {}, unknownShort});
     }
-    all.push_back({"ConductorUnexpectedArgument",
-                   CONDUCTOR_BINARY,
+    // Every piece is read before a device opens; the first that cannot be is named.
+    const struct {
+        const char* name;
+        std::vector<std::string> pieces;
+        const char* error;
+    } unreadable[] = {
+        {"ConductorPieceNotThere",
+         {"{dir}/score.txt", "{dir}/none.p"},
+         "conductor: {dir}/none.p: no such file\n"},
+        {"ConductorPieceThatIsAFolder", {"{dir}"}, "conductor: {dir}: not a file\n"},
+        {"ConductorMidiFileThatIsNone",
+         {"{dir}/score.txt", "{dir}/song.mid"},
+         "conductor: {dir}/song.mid: not a Standard MIDI File: it does not start with MThd\n"},
+        {"ConductorScoreTextWithAFault",
+         {"{dir}/words.txt"},
+         "conductor: {dir}/words.txt is neither a MIDI file nor a score text: line 2: unknown "
+         "event \"bear\"\n"},
+    };
+    for (const auto& c : unreadable) {
+        all.push_back({c.name, CONDUCTOR_BINARY, c.pieces, 1, {}, c.error});
+    }
+    all.push_back({"RillandoUnexpectedArgument",
+                   RILLANDO_BINARY,
                    {"score1"},
                    2,
                    {},
-                   "conductor: unexpected argument score1; try 'conductor --help'\n"});
+                   "rillando: unexpected argument score1; try 'rillando --help'\n"});
     all.push_back({"BatonsimOptionWithoutItsValue",
                    BATONSIM_BINARY,
                    {"--beat-ms"},

@@ -2,15 +2,19 @@
 // and in no-baton mode), and the recordings conductor --record makes of its performances.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "MessageText.h"
 #include "tests/e2e/ConductorStage.h"
 #include "tests/support/TestSupport.h"
 
@@ -44,6 +48,13 @@ const Bytes kFiveBeats = testsupport::midiFileBytes(
                             2,    2,    24,   8,    0x00, 0x91, 65, 90, 0x28, 0x81, 65,   0,
                             0x08, 0x91, 67,   90,   0x28, 0x81, 67, 0}})});
 
+// What a recording marks of kFiveBeats conducted with strikes of 91 to 95, its notes among
+// the markers.
+const std::vector<std::string> kFiveBeatsMarked{
+    "measure 1", "strike 91", "beat 1",    "note 60", "strike 92", "beat 2",
+    "note 62",   "strike 93", "beat 3",    "note 64", "measure 2", "strike 94",
+    "beat 4",    "note 65",   "strike 95", "beat 5",  "note 67"};
+
 class ConductedMidiFile : public ConductorStage {
   protected:
     // The file, through scorec, becomes the score the conductor opens first.
@@ -60,6 +71,42 @@ class ConductedMidiFile : public ConductorStage {
             count += message.isNoteOn() ? 1 : 0;
         }
         return count;
+    }
+
+    std::vector<int> keysHeard() const {
+        std::vector<int> keys;
+        for (const MidiMessage& message : synthMessages()) {
+            if (message.isNoteOn()) {
+                keys.push_back(message.data1);
+            }
+        }
+        return keys;
+    }
+
+    // Strikes stick 1 for each of the beats, each once the note before it has sounded.
+    void conductBeats(std::size_t beats) {
+        const std::size_t heard = noteOnsHeard();
+        for (std::size_t beat = 1; beat <= beats; ++beat) {
+            simulator->command("strike 1 " + std::to_string(90 + beat));
+            ASSERT_TRUE(testsupport::waitFor([&] { return noteOnsHeard() >= heard + beat; }))
+                << program->screen();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    }
+
+    // The recording's markers in order, its note-ons on channel 2 among them as "note KEY".
+    std::vector<std::string> markersAndNotes(const std::string& path) const {
+        const auto recording = e2e::recordingOf(path);
+        EXPECT_TRUE(recording.has_value());
+        std::vector<std::string> markers;
+        for (const RecordedEvent& event : recording.value_or(std::vector<RecordedEvent>{})) {
+            if (event.message.status == 0) {
+                markers.push_back(event.marker);
+            } else if (event.message.isNoteOn() && event.message.status == 0x91) {
+                markers.push_back("note " + std::to_string(event.message.data1));
+            }
+        }
+        return markers;
     }
 };
 
@@ -143,35 +190,130 @@ TEST_F(ConductedMidiFile, RecordingMarksEveryStrikeBeatAndMeasure) {
     convertToFirstScore(kFiveBeats);
     startSimulator();
     startReady({"--record", work("take.mid")});
-    for (std::size_t beat = 1; beat <= 5; ++beat) {
-        simulator->command("strike 1 " + std::to_string(90 + beat));
-        ASSERT_TRUE(testsupport::waitFor([&] { return noteOnsHeard() >= beat; }))
-            << program->screen();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    conductBeats(5);
     ASSERT_TRUE(program->waitForText("SCORE1       \n")) << program->screen();
+    program->type("Q");
+    ASSERT_EQ(program->waitForExit(), 0);
+    std::vector<std::string> expected = {"score0.p"};
+    expected.insert(expected.end(), kFiveBeatsMarked.begin(), kFiveBeatsMarked.end());
+    expected.insert(expected.end(), {"score1.p", "measure 1"});
+    const std::vector<std::string> markers = markersAndNotes(work("take.mid"));
+    ASSERT_GE(markers.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(markers.begin(), markers.begin() + expected.size()),
+              expected);
+    const auto recording = e2e::recordingOf(work("take.mid"));
+    ASSERT_TRUE(recording.has_value());
+    for (std::size_t i = 1; i < recording->size(); ++i) {
+        EXPECT_LE((*recording)[i - 1].ms, (*recording)[i].ms);
+    }
+}
+
+// A MIDI file and a score named on the command line play in that order in place of the
+// numbered scores, each named by its own file on the screen, in the recording and in what
+// tempoplot makes of it; after the last, playback stops.
+TEST_F(ConductedMidiFile, PiecesNamedPlayInTurnUnderTheirOwnNames) {
+    testsupport::writeBytes(work("song.mid"), kFiveBeats);
+    // A measure, a beat with key 72 on track 2, a beat that ends it.
+    testsupport::writeBytes(work("other.p"),
+                            {3, 36, 0, 3, 2, 0, 6, 22, 0, 2, 72, 90, 3, 2, 24, 5, 23, 0, 2, 72});
+    startSimulator();
+    startReady({"--record", work("take.mid"), "song.mid", "other.p"}, kStandardMidiDef,
+               "SCORE song.mid\n");
+    conductBeats(5);
+    ASSERT_TRUE(program->waitForText("END OF SCORE\nSCORE other.p\n")) << program->screen();
+    ASSERT_TRUE(program->waitForText("measure= 1 ")) << program->screen();
+    conductBeats(1);
+    simulator->command("strike 1 92");
+    ASSERT_TRUE(program->waitForText("END OF SCORE\nEND OF THE PIECES")) << program->screen();
+    program->type("Q");
+    ASSERT_EQ(program->waitForExit(), 0);
+    EXPECT_EQ(keysHeard(), (std::vector<int>{60, 62, 64, 65, 67, 72}));
+    std::vector<std::string> expected = {"song.mid"};
+    expected.insert(expected.end(), kFiveBeatsMarked.begin(), kFiveBeatsMarked.end());
+    expected.insert(expected.end(), {"other.p", "measure 1", "strike 91", "beat 1", "note 72",
+                                     "strike 92", "beat 2"});
+    EXPECT_EQ(markersAndNotes(work("take.mid")), expected);
+
+    const testsupport::ProgramRun drawn = testsupport::runProgram(
+        TEMPOPLOT_BINARY, {"--score", "song.mid", "--csv", "-", "take.mid"}, {}, work(""));
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    std::vector<std::string> scoreColumn;
+    std::istringstream rows(drawn.out);
+    std::string row;
+    std::getline(rows, row);
+    while (std::getline(rows, row)) {
+        scoreColumn.push_back(row.substr(0, row.find(',')));
+    }
+    EXPECT_EQ(scoreColumn, (std::vector<std::string>{"song.mid", "song.mid", "song.mid", "song.mid",
+                                                     "song.mid", "other.p", "other.p"}))
+        << drawn.out;
+}
+
+// s song, with song.mid beside the numbered scores and no song.p: the MIDI file, converted as
+// scorec converts it, is the score z starts, and the recording names it.
+TEST_F(ConductedMidiFile, SelectedNameWithOnlyItsMidiFilePlaysThatFile) {
+    testsupport::writeBytes(work("song.mid"), kFiveBeats);
+    startSimulator();
+    startReady({"--record", work("take.mid")});
+    program->type("s");
+    ASSERT_TRUE(program->waitForText("type name of score file \n")) << program->screen();
+    program->type(" song\n");
+    ASSERT_TRUE(program->waitForText("playing existing .p file \n")) << program->screen();
+    const std::size_t before = keysHeard().size();
+    program->type("z");
+    ASSERT_TRUE(program->waitForText("measure= 1 ")) << program->screen();
+    conductBeats(5);
+    program->type("Q");
+    ASSERT_EQ(program->waitForExit(), 0);
+    const std::vector<int> keys = keysHeard();
+    EXPECT_EQ(std::vector<int>(keys.begin() + static_cast<std::ptrdiff_t>(before), keys.end()),
+              (std::vector<int>{60, 62, 64, 65, 67}));
+    std::vector<std::string> markers = markersAndNotes(work("take.mid"));
+    const auto named = std::find(markers.begin(), markers.end(), "song.mid");
+    ASSERT_NE(named, markers.end());
+    std::vector<std::string> expected = {"song.mid"};
+    expected.insert(expected.end(), kFiveBeatsMarked.begin(), kFiveBeatsMarked.end());
+    ASSERT_GE(markers.end() - named, static_cast<std::ptrdiff_t>(expected.size()));
+    EXPECT_EQ(std::vector<std::string>(named, named + static_cast<std::ptrdiff_t>(expected.size())),
+              expected);
+}
+
+// A piece played by the clock to its end (once: the list ends there), and midiview on the
+// recording: every message and marker at the millisecond it was recorded, in order, worded
+// as midiview words live messages.
+TEST_F(ConductedMidiFile, MidiviewShowsEveryEventOfTheRecordingAtItsTime) {
+    testsupport::writeBytes(work("song.mid"), kFiveBeats);
+    startReady({"--record", work("take.mid"), "song.mid"}, kStandardMidiDef, "SCORE song.mid\n");
+    program->type("n");
+    ASSERT_TRUE(program->waitForText("END OF THE PIECES")) << program->screen();
     program->type("Q");
     ASSERT_EQ(program->waitForExit(), 0);
     const auto recording = e2e::recordingOf(work("take.mid"));
     ASSERT_TRUE(recording.has_value());
-    std::vector<std::string> markers;
-    for (const RecordedEvent& event : *recording) {
-        if (event.message.status == 0) {
-            markers.push_back(event.marker);
-        } else if (event.message.isNoteOn() && event.message.status == 0x91) {
-            markers.push_back("note " + std::to_string(event.message.data1));
-        }
+    const testsupport::ProgramRun shown =
+        testsupport::runProgram(MIDIVIEW_BINARY, {"take.mid"}, {}, work(""));
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    std::istringstream lines(shown.out);
+    std::vector<std::string> printed;
+    for (std::string line; std::getline(lines, line);) {
+        printed.push_back(line);
     }
-    const std::vector<std::string> expected{
-        "score0.p", "measure 1", "strike 91", "beat 1",  "note 60",   "strike 92", "beat 2",
-        "note 62",  "strike 93", "beat 3",    "note 64", "measure 2", "strike 94", "beat 4",
-        "note 65",  "strike 95", "beat 5",    "note 67", "score1.p",  "measure 1"};
-    ASSERT_GE(markers.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(markers.begin(), markers.begin() + expected.size()),
-              expected);
-    for (std::size_t i = 1; i < recording->size(); ++i) {
-        EXPECT_LE((*recording)[i - 1].ms, (*recording)[i].ms);
+    // The header, then what the recorder writes first: its tempo and the date of the take.
+    ASSERT_EQ(printed.size(), 3 + recording->size()) << shown.out;
+    EXPECT_EQ(printed[0], "Reading take.mid: a Standard MIDI File, format 0, 1 track");
+    EXPECT_EQ(printed[1], "   0.000  tempo 120.00 bpm (500000 us a quarter)");
+    EXPECT_EQ(printed[2].substr(0, 15), "   0.000  text ");
+    for (std::size_t i = 0; i < recording->size(); ++i) {
+        const RecordedEvent& event = (*recording)[i];
+        char time[16];
+        std::snprintf(time, sizeof time, "%8.3f  ", event.ms / 1000.0);
+        const std::string text =
+            event.message.status == 0 ? "marker " + event.marker : messageText(event.message);
+        EXPECT_EQ(printed[3 + i], time + text) << i;
     }
+    EXPECT_GT(std::count_if(recording->begin(), recording->end(),
+                            [](const RecordedEvent& e) { return e.message.isNoteOn(); }),
+              4);
 }
 
 struct Ending : e2e::NamedCase {

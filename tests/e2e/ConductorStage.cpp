@@ -35,11 +35,12 @@ void ConductorStage::start(const std::vector<std::string>& arguments) {
     program = std::make_unique<PtyProgram>(CONDUCTOR_BINARY, environment, work(""), arguments);
 }
 
-void ConductorStage::startReady(const std::vector<std::string>& arguments, const char* midiDef) {
+void ConductorStage::startReady(const std::vector<std::string>& arguments, const char* midiDef,
+                                const std::string& firstHeading) {
     testsupport::writeText(work("midi.def"), midiDef);
     start(arguments);
     ASSERT_TRUE(program->waitForText(kMenuBottom)) << program->screen();
-    ASSERT_TRUE(program->waitForText("SCORE0       \n")) << program->screen();
+    ASSERT_TRUE(program->waitForText(firstHeading)) << program->screen();
     // The baton answers the calibration request of the start-up; with no file named to keep
     // it in, the link says so, at a moment of its own.
     const char* const unwritten = "Cannot write calib file--no file pointer\n";

@@ -43,11 +43,12 @@ class ConductorStage : public ::testing::Test {
 
     void startSimulator(const std::vector<std::string>& options = {});
     void start(const std::vector<std::string>& arguments = {});
-    // With the program's arguments and midi.def given: at the first score's first beat,
-    // waiting for a strike, and with the calibration the baton sent at start-up (when there is
-    // one) taken in.
+    // With the program's arguments and midi.def given: at the first score's first beat (the
+    // first score's heading printed), waiting for a strike, and with the calibration the baton
+    // sent at start-up (when there is one) taken in.
     void startReady(const std::vector<std::string>& arguments = {},
-                    const char* midiDef = kStandardMidiDef);
+                    const char* midiDef = kStandardMidiDef,
+                    const std::string& firstHeading = "SCORE0       \n");
 
     std::vector<std::uint8_t> batonBytes() const;
     std::vector<MidiMessage> synthMessages() const;

@@ -14,7 +14,7 @@ std::string sampleScore(int n) {
 
 TEST(SampleScoresTest, TogetherTheyUseEveryKindOfMusicalEvent) {
     std::set<int> types;
-    for (int n = 0; n < ScorePlayer::kScoreFiles; ++n) {
+    for (int n = 0; n < ScoreList::kScoreFiles; ++n) {
         ScoreReader reader;
         ASSERT_TRUE(reader.open(sampleScore(n))) << sampleScore(n);
         for (ScoreEvent event; reader.readEvent(event);) {
@@ -47,7 +47,7 @@ TEST_P(SampleScorePlayTest, PlaysToItsEndWithNoNoteLeftSounding) {
     EXPECT_TRUE(e2e::soundingNotes(e2e::messagesOf(midi)).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Scores, SampleScorePlayTest, ::testing::Range(0, ScorePlayer::kScoreFiles),
+INSTANTIATE_TEST_SUITE_P(Scores, SampleScorePlayTest, ::testing::Range(0, ScoreList::kScoreFiles),
                          [](const auto& info) { return "Score" + std::to_string(info.param); });
 
 }  // namespace

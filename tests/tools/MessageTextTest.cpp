@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "MessageText.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -36,6 +38,60 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"KeyPressure", {0xA0, 60, 90}, "ch  1  key pressure C4 = 90"},
         Case{"ChannelPressure", {0xD2, 33}, "ch  3  channel pressure 33"},
         Case{"SystemMessage", {0xF8}, "system 0xf8"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FileCase {
+    const char* name;
+    std::vector<std::uint8_t> event;  // as a track holds it, its delta first
+    const char* text;
+};
+
+std::ostream& operator<<(std::ostream& os, const FileCase& c) {
+    return os << c.name;
+}
+
+class EventTextTest : public ::testing::TestWithParam<FileCase> {};
+
+// The one event of a file of one track, read back as a MIDI file reader gives it.
+TEST_P(EventTextTest, ReadsAsAMusicianNamesIt) {
+    std::vector<std::uint8_t> track = GetParam().event;
+    track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+    const std::vector<std::uint8_t> bytes = testsupport::midiFileBytes(0, 96, {track});
+    MidiFile file;
+    ASSERT_TRUE(file.read(bytes.data(), bytes.size())) << file.getError();
+    ASSERT_EQ(file.getTracks().at(0).size(), 1u);
+    EXPECT_EQ(eventText(file, file.getTracks()[0][0]), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, EventTextTest,
+    ::testing::Values(
+        FileCase{"NoteOnAsALiveMessage",
+                 {0x00, 0x91, 60, 100},
+                 "ch  2  note on  C4   vel 100  ############"},
+        FileCase{"Tempo",
+                 {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20},
+                 "tempo 120.00 bpm (500000 us a quarter)"},
+        FileCase{"TempoOfAnOddLength",
+                 {0x00, 0xFF, 0x51, 0x02, 0x07, 0xA1},
+                 "tempo, 2 bytes (a tempo takes 3)"},
+        FileCase{"TempoOfZero", {0x00, 0xFF, 0x51, 0x03, 0, 0, 0}, "tempo 0 us a quarter"},
+        FileCase{"TimeSignature", {0x00, 0xFF, 0x58, 0x04, 6, 3, 24, 8}, "time signature 6/8"},
+        FileCase{"TimeSignatureWithAHugeDenominator",
+                 {0x00, 0xFF, 0x58, 0x04, 6, 200, 24, 8},
+                 "time signature, 4 bytes (malformed)"},
+        FileCase{"KeySignatureInFlats",
+                 {0x00, 0xFF, 0x59, 0x02, 0xFD, 1},
+                 "key signature 3 flats minor"},
+        FileCase{"KeySignatureOfOneSharp",
+                 {0x00, 0xFF, 0x59, 0x02, 1, 0},
+                 "key signature 1 sharp major"},
+        FileCase{"Marker", {0x00, 0xFF, 0x06, 0x06, 'b', 'e', 'a', 't', ' ', '1'}, "marker beat 1"},
+        FileCase{
+            "TrackNameWithALineEnd", {0x00, 0xFF, 0x03, 0x03, 'a', '\n', 'b'}, "track name a?b"},
+        FileCase{"OtherMeta", {0x00, 0xFF, 0x7F, 0x02, 1, 2}, "meta 0x7f, 2 bytes"},
+        FileCase{
+            "SystemExclusive", {0x00, 0xF0, 0x03, 0x7E, 0x01, 0xF7}, "system exclusive, 3 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

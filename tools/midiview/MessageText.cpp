@@ -52,7 +52,85 @@ std::string channelText(const platform::ShortMessage& message) {
     return "channel pressure " + std::to_string(data1);
 }
 
+// Bytes a text cannot show are shown as "?", so that a line stays one line.
+std::string printable(const std::string& bytes) {
+    std::string text = bytes;
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = '?';
+        }
+    }
+    return text;
+}
+
+std::string tempoText(const std::string& bytes) {
+    if (bytes.size() != 3) {
+        return "tempo, " + std::to_string(bytes.size()) + " bytes (a tempo takes 3)";
+    }
+    long microseconds = 0;
+    for (char byte : bytes) {
+        microseconds = microseconds << 8 | static_cast<unsigned char>(byte);
+    }
+    if (microseconds == 0) {
+        return "tempo 0 us a quarter";
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "tempo %.2f bpm (%ld us a quarter)", 60e6 / microseconds,
+                  microseconds);
+    return text;
+}
+
+std::string timeSignatureText(const std::string& bytes) {
+    if (bytes.size() != 4 || static_cast<unsigned char>(bytes[1]) > 31) {
+        return "time signature, " + std::to_string(bytes.size()) + " bytes (malformed)";
+    }
+    return "time signature " + std::to_string(static_cast<unsigned char>(bytes[0])) + "/" +
+           std::to_string(1u << static_cast<unsigned char>(bytes[1]));
+}
+
+std::string keySignatureText(const std::string& bytes) {
+    if (bytes.size() != 2) {
+        return "key signature, " + std::to_string(bytes.size()) + " bytes (malformed)";
+    }
+    const int accidentals = static_cast<signed char>(bytes[0]);
+    const int count = accidentals < 0 ? -accidentals : accidentals;
+    const std::string kind = accidentals < 0 ? " flat" : " sharp";
+    return "key signature " + std::to_string(count) + kind + (count == 1 ? "" : "s") +
+           (bytes[1] != 0 ? " minor" : " major");
+}
+
+std::string metaText(int type, const std::string& bytes) {
+    static const char* const texts[] = {"text",       "copyright",    "track name",
+                                        "instrument", "lyric",        "marker",
+                                        "cue point",  "program name", "device name"};
+    if (type >= 0x01 && type <= 0x09) {
+        return std::string(texts[type - 1]) + " " + printable(bytes);
+    }
+    switch (type) {
+        case MidiFile::kTempo:
+            return tempoText(bytes);
+        case MidiFile::kTimeSignature:
+            return timeSignatureText(bytes);
+        case 0x59:
+            return keySignatureText(bytes);
+        default:
+            char text[64];
+            std::snprintf(text, sizeof text, "meta 0x%02x, %zu bytes", type, bytes.size());
+            return text;
+    }
+}
+
 }  // namespace
+
+std::string eventText(const MidiFile& file, const MidiFile::Event& event) {
+    if (event.isChannelMessage()) {
+        return messageText({event.status, event.data1, event.data2});
+    }
+    if (event.status == MidiFile::kMeta) {
+        return metaText(event.metaType, file.payload(event));
+    }
+    return "system exclusive, " + std::to_string(event.payloadSize) + " bytes";
+}
 
 std::string messageText(const platform::ShortMessage& message) {
     if (message.status >= 0xF0) {

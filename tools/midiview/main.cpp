@@ -1,49 +1,88 @@
 // midiview: shows, as they arrive, the MIDI messages written to a FIFO or a raw MIDI device,
-// so that what a program sends to its synthesizer can be watched without one.
+// so that what a program sends to its synthesizer can be watched without one; and shows the
+// events of a Standard MIDI File, a recording or a converted score, at their times.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <optional>
+#include <vector>
 
 #include "MessageText.h"
 #include "shell/CommandLine.h"
+#include "toolkit/MidiFile.h"
+#include "toolkit/MidiTempoMap.h"
 #include "toolkit/platform/MidiByteParser.h"
 
 namespace {
+
+using Bytes = std::vector<std::uint8_t>;
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void show(const platform::ShortMessage& message, double seconds) {
-    std::cout << std::fixed << std::setprecision(3) << std::setw(8) << seconds << "  "
-              << messageText(message) << std::endl;
+void show(const std::string& text, double seconds) {
+    std::cout << std::fixed << std::setprecision(3) << std::setw(8) << seconds << "  " << text
+              << std::endl;
 }
 
-const CommandLine::About kAbout{
-    "[OPTION]... PATH",
-    "Shows the MIDI messages written to PATH (a FIFO or a raw MIDI device) as they arrive, one\n"
-    "a line: the seconds since the start and the message in words. It runs until interrupted.",
-    {{"Files", "  It reads PATH only.\n"}}};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    CommandLine line("midiview", kAbout);
-    if (const std::optional<int> status = line.parse(argc, argv)) {
-        return *status;
+// The file's bytes when PATH is a regular file that starts as a Standard MIDI File does; a
+// FIFO, a device or any other file is read as a stream of bytes.
+std::optional<Bytes> midiFileAt(const std::string& path) {
+    std::error_code failure;
+    if (!std::filesystem::is_regular_file(path, failure)) {
+        return std::nullopt;
     }
-    if (line.operands().size() != 1) {
-        std::cerr << "Usage: " << argv[0]
-                  << " PATH\n  Shows the MIDI messages written to PATH (a FIFO or a raw MIDI "
-                     "device).\n";
+    const std::uintmax_t size = std::filesystem::file_size(path, failure);
+    // One byte more than a MIDI file may hold, so that the reader refuses a larger one.
+    Bytes bytes(failure ? 0 : std::min<std::uintmax_t>(size, MidiFile::kMaxFileBytes + 1));
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (!MidiFile::looksLikeMidiFile(bytes.data(), bytes.size())) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::string countOf(std::size_t count, const std::string& thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+// Every event of every track in the order they sound, each at its time through the file's
+// tempo changes; events at the same tick keep the order of their tracks.
+int showFile(const std::string& path, const Bytes& bytes) {
+    MidiFile file;
+    if (!file.read(bytes.data(), bytes.size())) {
+        std::cerr << "midiview: " << path << ": " << file.getError() << '\n';
         return 1;
     }
-    const char* path = line.operands()[0].c_str();
+    std::cout << "Reading " << path << ": a Standard MIDI File, format " << file.getFormat() << ", "
+              << countOf(file.getTracks().size(), "track") << std::endl;
+    std::vector<const MidiFile::Event*> events;
+    for (const MidiFile::Track& track : file.getTracks()) {
+        for (const MidiFile::Event& event : track) {
+            events.push_back(&event);
+        }
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const auto* a, const auto* b) { return a->tick < b->tick; });
+    const MidiTempoMap tempoMap(file);
+    for (const MidiFile::Event* event : events) {
+        show(eventText(file, *event), tempoMap.milliseconds(event->tick) / 1000.0);
+    }
+    return 0;
+}
+
+int watchStream(const char* path) {
     // Read and write, so that a writer closing and opening again is not an end.
     const int fd = ::open(path, O_RDWR);
     if (fd < 0) {
@@ -57,9 +96,39 @@ int main(int argc, char** argv) {
     for (ssize_t n; (n = ::read(fd, bytes, sizeof bytes)) > 0;) {
         for (ssize_t i = 0; i < n; ++i) {
             if (const auto message = parser.push(bytes[i])) {
-                show(platform::ShortMessage::fromPacked(*message), secondsSince(start));
+                show(messageText(platform::ShortMessage::fromPacked(*message)),
+                     secondsSince(start));
             }
         }
     }
     return 0;
+}
+
+const CommandLine::About kAbout{
+    "[OPTION]... PATH",
+    "Shows the MIDI messages written to PATH (a FIFO or a raw MIDI device) as they arrive, one\n"
+    "a line: the seconds since the start and the message in words. It runs until interrupted.\n"
+    "When PATH is a Standard MIDI File (a recording, a converted score), it shows every event\n"
+    "of the file in the order they sound, at its time from the start of the file (markers,\n"
+    "tempo and time signatures too), and ends. Any other file is read as a stream.",
+    {{"Files", "  It reads PATH only.\n"}}};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine line("midiview", kAbout);
+    if (const std::optional<int> status = line.parse(argc, argv)) {
+        return *status;
+    }
+    if (line.operands().size() != 1) {
+        std::cerr << "Usage: " << argv[0]
+                  << " PATH\n  Shows the MIDI messages written to PATH (a FIFO or a raw MIDI "
+                     "device), or the events of a MIDI file.\n";
+        return 1;
+    }
+    const std::string& path = line.operands()[0];
+    if (const std::optional<Bytes> file = midiFileAt(path)) {
+        return showFile(path, *file);
+    }
+    return watchStream(path.c_str());
 }

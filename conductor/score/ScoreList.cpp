@@ -1,0 +1,39 @@
+#include "conductor/score/ScoreList.h"
+
+#include "conductor/score/ScoreReader.h"
+
+bool ScoreList::readPieces(const std::vector<std::string>& paths) {
+    std::vector<Piece> read(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!read[i].read(paths[i])) {
+            error = read[i].getError();
+            return false;
+        }
+    }
+    pieces = std::move(read);
+    return true;
+}
+
+int ScoreList::size() const {
+    return pieces.empty() ? kScoreFiles : static_cast<int>(pieces.size());
+}
+
+bool ScoreList::open(int slot, ScoreReader& reader) const {
+    if (pieces.empty()) {
+        return reader.open("score" + std::to_string(slot) + ".p");
+    }
+    const Piece& piece = pieces[static_cast<std::size_t>(slot)];
+    reader.openBytes(piece.getScore(), piece.getName());
+    return true;
+}
+
+std::string ScoreList::heading(int slot) const {
+    if (pieces.empty()) {
+        return "SCORE" + std::to_string(slot) + "       ";
+    }
+    return "SCORE " + pieces[static_cast<std::size_t>(slot)].getName();
+}
+
+bool ScoreList::endsAfter(int slot) const {
+    return !pieces.empty() && slot == size() - 1;
+}
