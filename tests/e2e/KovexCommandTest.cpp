@@ -1,6 +1,7 @@
 // kovex's command line, and its takes: named after the piece, and never one over another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <regex>
@@ -150,6 +151,10 @@ TEST_F(KovexTakes, NamesEachTakeAfterThePieceAndLeavesTheFirstWhereItWas) {
     EXPECT_EQ(both[0].substr(0, both[0].size() - 4), both[1].substr(0, both[1].size() - 4));
     EXPECT_EQ(both[2].substr(0, both[2].size() - 4), both[3].substr(0, both[3].size() - 4));
     EXPECT_EQ(testsupport::readFileBytes(rig.takes() + "/" + first[0]), firstTake);
+    // The take's score marker names the piece too.
+    const std::string marker = "hymn.mid";
+    EXPECT_NE(std::search(firstTake.begin(), firstTake.end(), marker.begin(), marker.end()),
+              firstTake.end());
 }
 
 struct Ending : NamedCase {
