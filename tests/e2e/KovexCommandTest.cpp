@@ -157,6 +157,21 @@ TEST_F(KovexTakes, NamesEachTakeAfterThePieceAndLeavesTheFirstWhereItWas) {
               firstTake.end());
 }
 
+// A piece that kovex can read but conductor cannot play ends conductor in its pane at once; what
+// it said outlives the pane.
+TEST_F(KovexTakes, SaysWhyTheProgramCouldNotStart) {
+    testsupport::writeText(dir.file("notes.txt"), "not a score\n");
+    KovexRig rig(dir.path());
+    rig.start({"conduct", "--beat-ms", "200", "--synth", dir.file("synth"), "--takes", rig.takes(),
+               dir.file("notes.txt")});
+    EXPECT_EQ(rig.program().waitForExit(30000), 1);
+    EXPECT_TRUE(rig.program().waitForText("[server exited]"));
+    EXPECT_TRUE(rig.program().waitForText("notes.txt is neither a MIDI file nor a score text"))
+        << rig.program().screen();
+    EXPECT_TRUE(rig.everythingEnded()) << testing::PrintToString(rig.processes());
+    EXPECT_TRUE(rig.takeFiles().empty());
+}
+
 struct Ending : NamedCase {
     int signal;
     int status;
