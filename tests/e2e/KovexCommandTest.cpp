@@ -110,6 +110,45 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"NoTerminal"}, {"conduct"}, false, 1, "start it from one"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What kovex refuses in a terminal, before it starts anything: a device or a folder it cannot use.
+class KovexRefusal : public ::testing::TestWithParam<CommandCase> {
+  protected:
+    testsupport::TempDir dir;
+};
+
+TEST_P(KovexRefusal, SaysWhatToGiveInOneLineAndStartsNothing) {
+    std::vector<std::string> arguments;
+    for (const std::string& argument : GetParam().arguments) {
+        arguments.push_back(inFolder(argument, dir.path()));
+    }
+    KovexRig rig(dir.path());
+    rig.start(arguments);
+    EXPECT_EQ(rig.program().waitForExit(), GetParam().status) << rig.program().screen();
+    EXPECT_NE(rig.program().screen().find("kovex: " + inFolder(GetParam().printed, dir.path())),
+              std::string::npos)
+        << rig.program().screen();
+    EXPECT_TRUE(rig.everythingEnded()) << testing::PrintToString(rig.processes());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KovexRefusal,
+    ::testing::Values(CommandCase{{"DeviceNumberNotListed"},
+                                  {"conduct", "--synth", "7"},
+                                  false,
+                                  2,
+                                  "there is no MIDI output device 7; kovex devices lists them"},
+                      CommandCase{{"ControllerThatCannotBeOpened"},
+                                  {"conduct", "--from", "{dir}/pad"},
+                                  false,
+                                  1,
+                                  "batonsim: cannot read the controller at {dir}/pad"},
+                      CommandCase{{"TakesFolderNotWritable"},
+                                  {"conduct", "--takes", "/proc/takes"},
+                                  false,
+                                  1,
+                                  "cannot write takes to /proc/takes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Two takes of one piece, the synthesizer a file, batonsim striking a steady beat.
 class KovexTakes : public ::testing::Test {
   protected:
