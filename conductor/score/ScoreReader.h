@@ -16,7 +16,8 @@ class ScoreReader {
     // Replaces the open score with the named file; false when that does not open, and then no
     // score is open.
     bool open(const std::string& fileName);
-    // Replaces the open score with these bytes.
+    // Replaces the open score with these bytes, read where they are: they must outlive the
+    // reading.
     void openBytes(const std::vector<std::uint8_t>& score);
     bool isOpen() const { return input != nullptr; }
     // The name the open file was opened by.

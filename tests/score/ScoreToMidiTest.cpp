@@ -28,6 +28,14 @@ Bytes compiled(const std::string& text) {
     return score;
 }
 
+// The file the score becomes, as the project's reader reads it.
+MidiFile rendered(const Bytes& score) {
+    const Bytes bytes = ScoreToMidi().write(score);
+    MidiFile file;
+    EXPECT_TRUE(file.read(bytes.data(), bytes.size())) << file.getError();
+    return file;
+}
+
 // Each track's events, "tick status data1 data2" in hexadecimal status, or "tick meta TYPE"
 // and the bytes it carries.
 std::vector<std::vector<std::string>> eventLines(const MidiFile& file) {
@@ -77,15 +85,16 @@ TEST(ScoreToMidi, WritesWhatTheScorePlaysWithoutTheBaton) {
         48 beat
         48 chordoff 2
     )");
-    const MidiFile file = ScoreToMidi().render(score);
+    const MidiFile file = rendered(score);
     EXPECT_EQ(file.getFormat(), 1);
-    EXPECT_EQ(file.getTicksPerQuarter(), 48);
+    // Every beat is a quarter note of 960 ticks.
+    EXPECT_EQ(file.getTicksPerQuarter(), 960);
     const std::vector<std::vector<std::string>> expected{
-        {"0 meta 3 conductor", "0 meta 58 .2.2.24.8", "0 meta 51 .7S.0", "48 b5 7 100",
-         "96 meta 58 .3.2.24.8", "96 meta 51 .14.166.0"},
-        {"0 meta 3 track 1", "0 90 67 71", "24 90 69 70", "240 80 67 0", "240 80 69 0"},
-        {"0 meta 3 track 2", "0 c1 19 0", "0 91 60 52", "0 91 64 62", "24 b0 64 127", "24 e0 0 80",
-         "48 81 60 0", "48 81 64 0", "48 91 62 52", "240 81 62 0"}};
+        {"0 meta 3 conductor", "0 meta 58 .2.2.24.8", "0 meta 51 .7S.0", "960 b5 7 100",
+         "1920 meta 58 .3.2.24.8", "1920 meta 51 .14.166.0"},
+        {"0 meta 3 track 1", "0 90 67 71", "480 90 69 70", "4800 80 67 0", "4800 80 69 0"},
+        {"0 meta 3 track 2", "0 c1 19 0", "0 91 60 52", "0 91 64 62", "480 b0 64 127",
+         "480 e0 0 80", "960 81 60 0", "960 81 64 0", "960 91 62 52", "4800 81 62 0"}};
     EXPECT_EQ(eventLines(file), expected);
 }
 
@@ -122,7 +131,7 @@ TEST(ScoreToMidi, AChordLongerThanThePlayerReadsSoundsTheKeysItReads) {
     for (int key = 60; key < 60 + kKeys; ++key) {
         score.insert(score.end(), {static_cast<std::uint8_t>(key), 100});
     }
-    const MidiFile file = ScoreToMidi().render(score);
+    const MidiFile file = rendered(score);
     int noteOns = 0;
     for (const MidiFile::Track& track : file.getTracks()) {
         noteOns += static_cast<int>(std::count_if(track.begin(), track.end(), [](const auto& e) {
@@ -140,7 +149,7 @@ TEST(ScoreToMidi, AMidiFileComesBackFromItsScoreWithinHalfATick) {
     Bytes score;
     ASSERT_TRUE(converter.convert(original, score));
     const std::vector<Note> written = notesOf(original);
-    const std::vector<Note> played = notesOf(ScoreToMidi().render(score));
+    const std::vector<Note> played = notesOf(rendered(score));
     ASSERT_EQ(played.size(), written.size());
     ASSERT_GT(written.size(), 200u);
     for (std::size_t i = 0; i < written.size(); ++i) {
