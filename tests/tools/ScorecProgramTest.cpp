@@ -208,11 +208,13 @@ TEST(Scorec, ConvertsAMidiFileAndSaysWhatMovedAndWhatItDropped) {
     EXPECT_FALSE(testsupport::readFileBytes(dir.file("song.p")).empty());
 }
 
-TEST(Scorec, HelpTellsHowAMidiFileBecomesAScore) {
+TEST(Scorec, HelpTellsHowAMidiFileBecomesAScoreAndWhatAScoreCannotCarry) {
     const Finished run = scorec("--help");
     EXPECT_EQ(run.status, 0);
-    for (const char* said : {"--beat QUARTERS", "--tick-ms N", "VelocitySourceSet mode 4",
-                             "ControllerSet of kind 5", "PitchBendSet", "first in, first out"}) {
+    for (const char* said :
+         {"--beat QUARTERS", "--tick-ms N", "VelocitySourceSet mode 4", "ControllerSet of kind 5",
+          "PitchBendSet", "first in, first out", "note-off velocities", "polyphonic aftertouch",
+          "SysEx messages", "End of Track", "a tempo event wherever"}) {
         EXPECT_NE(run.printed.find(said), std::string::npos) << said;
     }
 }

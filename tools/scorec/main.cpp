@@ -31,8 +31,9 @@ const char* const kHelp = R"(
 INPUT is a score text, a score file (.p) or a Standard MIDI File (known by its MThd header,
 whatever its name). A score text or a MIDI file becomes the score file OUTPUT; with an OUTPUT
 named .mid or .midi, a score text or score file becomes the MIDI file of what the score plays in
-no-baton mode at its written tempo (format 1, a track per score track, its beats as quarter
-notes). OUTPUT is written whole or not at all.
+no-baton mode at its written tempo (format 1, a track per score track): each beat a quarter
+note as long as the beat, a tempo event wherever that length changes, so the bars are the
+score's measures. Every input is read whole; OUTPUT is written whole or not at all.
 
 A MIDI file (format 0 or 1, any division, SMPTE too) becomes a score thus:
   beats     a Beat at every beat of the time signature in force (4/4 when the file has
@@ -51,11 +52,27 @@ A MIDI file (format 0 or 1, any division, SMPTE too) becomes a score thus:
             kept as written (VelocitySourceSet mode 4, adding nothing).
   notes     SingleNoteOn and SingleNoteOff, paired first in, first out per channel and key; a
             note never ended ends with the file, a note-off with no note is dropped.
+  end       the score ends where the file does, at its last End of Track, with the beats of
+            any silence after the last note.
   control   program changes as ProgramSet; every control change, sustain included, as a
             ControllerSet of kind 5 on its channel; pitch bend as PitchBendSet on the track of
             the channel above, since the player bends the channel below a track's.
   dropped   SysEx, key and channel pressure, lyrics, texts and other meta events; scorec says
             how many of each. A truncated, oversized or malformed file is refused.
+
+What a score cannot carry, and so is lost on the way from a MIDI file:
+  - note-off velocities: every note ends with velocity 0;
+  - key pressure (polyphonic aftertouch) and channel pressure;
+  - SysEx messages, and so device settings made with them;
+  - texts, lyrics, markers, cue points, copyright notices, track and instrument names, key
+    signatures, sequencer-specific and every other meta event;
+  - the tracks: a score has a track per channel, so the file's tracks on one channel merge;
+  - the notation of the meter: written back, a bar has as many quarter notes as it has beats
+    (6/8 conducted in dotted quarters comes back as 2/4, at the same speed);
+  - times finer than a score tick, and the order of events of one moment on other channels.
+What a MIDI file cannot carry of a score: the baton's part. The file plays at the written
+tempo with the batons at rest, so HeightTempoToggle, ClockToggle, velocities led by the
+batons and the controller slots (ControllerSet of another kind than 5) do not sound.
 )";
 
 bool endsWith(const std::string& text, const std::string& end) {
