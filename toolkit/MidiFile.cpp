@@ -318,21 +318,17 @@ std::vector<std::uint8_t> MidiFile::write() const {
     std::vector<std::uint8_t> out =
         headerChunk(format, tracks.size(), static_cast<std::uint16_t>(division));
     for (std::size_t t = 0; t < tracks.size(); ++t) {
-        const std::vector<std::uint8_t> chunk = trackChunk(t);
-        out.insert(out.end(), chunk.begin(), chunk.end());
+        MidiTrackWriter writer;
+        for (const Event& event : tracks[t]) {
+            if (event.isChannelMessage()) {
+                writer.channelMessage(event.tick, event.status, event.data1, event.data2);
+            } else {
+                writer.bytesEvent(event.tick, event.status, event.metaType,
+                                  payloads.data() + event.payloadOffset, event.payloadSize);
+            }
+        }
+        writer.end(trackEnds[t]);
+        writer.moveChunkTo(out);
     }
     return out;
-}
-
-std::vector<std::uint8_t> MidiFile::trackChunk(std::size_t track) const {
-    MidiTrackWriter writer;
-    for (const Event& event : tracks[track]) {
-        if (event.isChannelMessage()) {
-            writer.channelMessage(event.tick, event.status, event.data1, event.data2);
-        } else {
-            writer.bytesEvent(event.tick, event.status, event.metaType,
-                              payloads.data() + event.payloadOffset, event.payloadSize);
-        }
-    }
-    return writer.finish(trackEnds[track]);
 }

@@ -96,7 +96,6 @@ class MidiFile {
     // The data bytes, after a status byte or (running status) a first data byte.
     std::string readChannelMessage(Reader& chunk, Event& event, std::uint8_t& running);
     void addPayload(Event& event, const std::uint8_t* bytes, std::size_t size);
-    std::vector<std::uint8_t> trackChunk(std::size_t track) const;
 
     int format = 1;
     int ticksPerQuarter = 480;

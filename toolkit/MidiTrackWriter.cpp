@@ -8,51 +8,62 @@ constexpr std::uint32_t kMaxVariableLength = 0x0FFFFFFF;
 constexpr std::uint8_t kMeta = 0xFF;
 constexpr std::uint8_t kText = 0x01;
 constexpr std::uint8_t kEndOfTrack = 0x2F;
-const std::vector<std::uint8_t> kChunkStart{'M', 'T', 'r', 'k', 0, 0, 0, 0};
+constexpr std::size_t kChunkHeaderBytes = 8;
+constexpr std::size_t kBlockBytes = 64 * 1024;
 
 }  // namespace
 
-MidiTrackWriter::MidiTrackWriter() : out(kChunkStart) {}
-
 void MidiTrackWriter::channelMessage(std::uint32_t tick, int status, int data1, int data2) {
     delta(tick);
-    out.push_back(static_cast<std::uint8_t>(status));
-    out.push_back(static_cast<std::uint8_t>(data1 & 0x7F));
+    const auto data = static_cast<std::uint8_t>(data1 & 0x7F);
     // Program change and channel pressure carry one data byte.
-    if ((status & 0xE0) != 0xC0) {
-        out.push_back(static_cast<std::uint8_t>(data2 & 0x7F));
+    if ((status & 0xE0) == 0xC0) {
+        put({static_cast<std::uint8_t>(status), data});
+    } else {
+        put({static_cast<std::uint8_t>(status), data, static_cast<std::uint8_t>(data2 & 0x7F)});
     }
 }
 
 void MidiTrackWriter::bytesEvent(std::uint32_t tick, int status, int metaType,
-                                 const std::uint8_t* bytes, std::size_t size) {
+                                 const std::uint8_t* bytes, std::size_t count) {
     delta(tick);
-    out.push_back(static_cast<std::uint8_t>(status));
+    put({static_cast<std::uint8_t>(status)});
     if (status == kMeta) {
-        out.push_back(static_cast<std::uint8_t>(metaType));
+        put({static_cast<std::uint8_t>(metaType)});
     }
-    variableLength(static_cast<std::uint32_t>(size));
-    out.insert(out.end(), bytes, bytes + size);
+    variableLength(static_cast<std::uint32_t>(count));
+    put(bytes, count);
 }
 
-std::vector<std::uint8_t> MidiTrackWriter::finish(std::uint32_t endTick) {
+void MidiTrackWriter::end(std::uint32_t endTick) {
     delta(std::max(endTick, last));
-    out.insert(out.end(), {kMeta, kEndOfTrack, 0});
-    const std::uint32_t length = static_cast<std::uint32_t>(out.size() - kChunkStart.size());
-    for (int i = 0; i < 4; ++i) {
-        out[4 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    put({kMeta, kEndOfTrack, 0});
+}
+
+std::size_t MidiTrackWriter::chunkSize() const {
+    return kChunkHeaderBytes + size;
+}
+
+void MidiTrackWriter::moveChunkTo(std::vector<std::uint8_t>& file) {
+    const auto length = static_cast<std::uint32_t>(size);
+    file.insert(file.end(),
+                {'M', 'T', 'r', 'k', static_cast<std::uint8_t>(length >> 24),
+                 static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 8),
+                 static_cast<std::uint8_t>(length)});
+    for (std::vector<std::uint8_t>& block : blocks) {
+        file.insert(file.end(), block.begin(), block.end());
+        std::vector<std::uint8_t>().swap(block);
     }
-    std::vector<std::uint8_t> chunk(kChunkStart);
-    chunk.swap(out);
+    blocks.clear();
+    size = 0;
     last = 0;
-    return chunk;
 }
 
 // A longer gap than one delta can carry is bridged by empty text events.
 void MidiTrackWriter::delta(std::uint32_t tick) {
     for (; tick - last > kMaxVariableLength; last += kMaxVariableLength) {
         variableLength(kMaxVariableLength);
-        out.insert(out.end(), {kMeta, kText, 0});
+        put({kMeta, kText, 0});
     }
     variableLength(tick - last);
     last = tick;
@@ -65,8 +76,24 @@ void MidiTrackWriter::variableLength(std::uint32_t value) {
         groups[count++] = value & 0x7F;
         value >>= 7;
     } while (value != 0);
-    while (count > 1) {
-        out.push_back(groups[--count] | 0x80);
+    std::uint8_t bytes[4];
+    for (int i = 0; i < count; ++i) {
+        bytes[i] = groups[count - 1 - i] | (i + 1 < count ? 0x80 : 0);
     }
-    out.push_back(groups[0]);
+    put(bytes, static_cast<std::size_t>(count));
+}
+
+void MidiTrackWriter::put(const std::uint8_t* bytes, std::size_t count) {
+    size += count;
+    while (count > 0) {
+        if (blocks.empty() || blocks.back().size() == kBlockBytes) {
+            blocks.emplace_back();
+            blocks.back().reserve(kBlockBytes);
+        }
+        std::vector<std::uint8_t>& block = blocks.back();
+        const std::size_t taken = std::min(count, kBlockBytes - block.size());
+        block.insert(block.end(), bytes, bytes + taken);
+        bytes += taken;
+        count -= taken;
+    }
 }

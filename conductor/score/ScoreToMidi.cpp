@@ -61,7 +61,14 @@ void ScoreToMidi::survey(const std::vector<std::uint8_t>& score) {
     for (std::size_t s = 0; s < segmentCount(); ++s) {
         longest = std::max(longest, segmentTicks(s));
     }
-    division = static_cast<int>(std::clamp<long long>(longest, kTicksPerQuarter, kMaxDivision));
+    // Fewer ticks a quarter where the score's quarters would run past the file's 32-bit ticks.
+    const std::size_t last = segmentCount() - 1;
+    const double quarters = static_cast<double>(segmentCount()) +
+                            static_cast<double>(endTick - segmentStart(last)) / segmentTicks(last);
+    const long long fitting = static_cast<long long>(kMaxTick / quarters);
+    division = static_cast<int>(std::clamp<long long>(
+        std::min<long long>(std::max<long long>(longest, kTicksPerQuarter), fitting), 1,
+        kMaxDivision));
 }
 
 long long ScoreToMidi::segmentStart(std::size_t s) const {
@@ -170,20 +177,18 @@ void ScoreToMidi::writeTempo() {
         {static_cast<char>(tempo >> 16), static_cast<char>(tempo >> 8), static_cast<char>(tempo)});
 }
 
-// The header and each track, each track's bytes let go once they are in the file's.
+// The header and each track, each track's bytes let go as they go into the file's.
 std::vector<std::uint8_t> ScoreToMidi::fileBytes() {
-    std::vector<std::vector<std::uint8_t>> chunks;
     std::size_t size = 0;
     for (MidiTrackWriter& track : tracks) {
-        chunks.push_back(track.finish(now));
-        size += chunks.back().size();
+        track.end(now);
+        size += track.chunkSize();
     }
     std::vector<std::uint8_t> file =
-        MidiFile::headerChunk(1, chunks.size(), static_cast<std::uint16_t>(division));
+        MidiFile::headerChunk(1, tracks.size(), static_cast<std::uint16_t>(division));
     file.reserve(file.size() + size);
-    for (std::vector<std::uint8_t>& chunk : chunks) {
-        file.insert(file.end(), chunk.begin(), chunk.end());
-        std::vector<std::uint8_t>().swap(chunk);
+    for (MidiTrackWriter& track : tracks) {
+        track.moveChunkTo(file);
     }
     return file;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conductor/score/MidiToScore.h"
@@ -254,7 +255,7 @@ int fromMidi(const Bytes& input, const Arguments& arguments) {
     return 0;
 }
 
-int fromScore(const Bytes& input, const Arguments& arguments) {
+int fromScore(Bytes input, const Arguments& arguments) {
     const std::string& inputPath = arguments.paths[0];
     const std::string& outputPath = arguments.paths[1];
     if (arguments.converting) {
@@ -262,7 +263,7 @@ int fromScore(const Bytes& input, const Arguments& arguments) {
     }
     Bytes score;
     if (endsWith(inputPath, ".p")) {
-        score = input;
+        score.swap(input);
     } else {
         std::istringstream text(std::string(input.begin(), input.end()));
         ScoreCompiler compiler;
@@ -297,5 +298,5 @@ int main(int argc, char** argv) {
     // A file named as a MIDI file is one, or is refused as one.
     const bool midi =
         MidiFile::looksLikeMidiFile(input.data(), input.size()) || isMidiName(inputPath);
-    return midi ? fromMidi(input, arguments) : fromScore(input, arguments);
+    return midi ? fromMidi(input, arguments) : fromScore(std::move(input), arguments);
 }
