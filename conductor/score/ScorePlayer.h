@@ -83,6 +83,8 @@ class ScorePlayer {
     const int& currentTime;
     PlaybackState state;
     ScoreList scores;
+    // A MIDI file opened with s, which the reader reads in place.
+    Piece selectedPiece;
     ScoreReader reader;
     EventActions actions;
     ScoreEvent pending;
