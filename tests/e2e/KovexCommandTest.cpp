@@ -204,9 +204,12 @@ TEST_F(KovexTakes, SaysWhyTheProgramCouldNotStart) {
     rig.start({"conduct", "--beat-ms", "200", "--synth", dir.file("synth"), "--takes", rig.takes(),
                dir.file("notes.txt")});
     EXPECT_EQ(rig.program().waitForExit(30000), 1);
-    EXPECT_TRUE(rig.program().waitForText("[server exited]"));
-    EXPECT_TRUE(rig.program().waitForText("notes.txt is neither a MIDI file nor a score text"))
-        << rig.program().screen();
+    // After tmux has given the screen back, when it had it at all.
+    const std::string& screen = rig.program().screen();
+    const std::size_t said = screen.rfind("notes.txt is neither a MIDI file nor a score text");
+    const std::size_t leftScreen = screen.rfind("\x1b[?1049l");
+    EXPECT_NE(said, std::string::npos) << screen;
+    EXPECT_TRUE(leftScreen == std::string::npos || said > leftScreen) << screen;
     EXPECT_TRUE(rig.everythingEnded()) << testing::PrintToString(rig.processes());
     EXPECT_TRUE(rig.takeFiles().empty());
 }
