@@ -162,10 +162,15 @@ bool ScorePlayer::modeStep() {
     if (state.clockMode) {
         return clockStep();
     }
-    if (readings.trigger1Pending != 0) {
-        return strike();
+    if (readings.trigger1Pending == 0) {
+        return batonStep();
     }
-    return batonStep();
+    // Exact timing plays what fell due before the strike as written; only what is still to
+    // come when the strike releases the next beat is caught up.
+    if (timing->runsEveryDueEvent() && batonStep()) {
+        return true;
+    }
+    return strike();
 }
 
 // Runs the stretch before startMeasure in one pass: its settings take effect, its notes are

@@ -110,6 +110,17 @@ TEST_F(ExactPlayback, AStrikePlaysTheBeatsFirstEventsInItsOwnPass) {
     EXPECT_EQ(noteOnTimes(64), std::vector<double>{1000.25});
 }
 
+// The whole-millisecond player would catch the chord up as late, unsounded.
+TEST_F(ExactPlayback, AChordDueInTheStrikesOwnPassSoundsAsWritten) {
+    startWith(
+        joined({scoreEvent(Beat, 0), scoreEvent(ChordOn, 150, {1, 64, 50}), scoreEvent(Beat, 0),
+                scoreEvent(SingleNoteOn, 0, {1, 60, 50}), scoreEvent(Beat, 96)}));
+    strikeAt(1000, 1000.0);
+    strikeAt(1150, 1150.0);
+    EXPECT_EQ(noteOnTimes(64), std::vector<double>{1150.0});
+    EXPECT_EQ(noteOnTimes(60), std::vector<double>{1150.0});
+}
+
 TEST_F(ExactPlayback, AConvertedChordLeavesInOnePass) {
     startWith(chordsAndOffBeats(4));
     for (int beat = 0; beat < 3; ++beat) {
