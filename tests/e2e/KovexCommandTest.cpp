@@ -76,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CommandCase{{"Help"}, {"--help"}, false, 0, "Usage: kovex conduct"},
         CommandCase{{"Version"}, {"--version"}, false, 0, "kovex " KOVEX_VERSION},
+        CommandCase{{"Devices"}, {"devices"}, false, 0, "MIDI input devices:"},
         CommandCase{{"NoCommand"}, {}, false, 2, "give conduct, sweep or devices"},
         CommandCase{{"UnknownCommand"}, {"perform"}, false, 2, "unknown command perform"},
         CommandCase{{"UnknownOption"}, {"conduct", "--loud"}, false, 2, "unknown option --loud"},
