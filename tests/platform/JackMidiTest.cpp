@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -7,6 +6,7 @@
 #include <vector>
 
 #include "tests/platform/ReceivedMessages.h"
+#include "tests/support/JackMidiPeer.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/TestSupport.h"
 #include "toolkit/platform/Console.h"
@@ -25,15 +25,6 @@ int deviceNamed(int (*count)(), std::string (*name)(int), const std::string& tex
         }
     }
     return -1;
-}
-
-Bytes nextMessage(RtMidiIn& port) {
-    Bytes message;
-    testsupport::waitFor([&] {
-        port.getMessage(&message);
-        return !message.empty();
-    });
-    return message;
 }
 
 class JackMidiTest : public ::testing::Test {
@@ -56,10 +47,8 @@ class JackMidiTest : public ::testing::Test {
 
 TEST_F(JackMidiTest, MessagesReachTheOtherSideAndComeBack) {
     ASSERT_TRUE(server.ready());
-    RtMidiIn synth(RtMidi::UNIX_JACK, "tester");
-    synth.openVirtualPort("synth");
-    RtMidiOut keyboard(RtMidi::UNIX_JACK, "tester");
-    keyboard.openVirtualPort("keyboard");
+    testsupport::JackMidiPeer tester("tester", "synth", "keyboard");
+    ASSERT_TRUE(tester.ready());
 
     const int output = deviceNamed(platform::midiOutGetNumDevs, platform::midiOutGetName, "synth");
     ASSERT_GE(output, 0);
@@ -68,10 +57,10 @@ TEST_F(JackMidiTest, MessagesReachTheOtherSideAndComeBack) {
     platform::MidiOutHandle again = nullptr;
     EXPECT_NE(platform::midiOutOpen(&again, output), 0);
     EXPECT_EQ(platform::midiOutShortMsg(out, 0x643C90), 0);
-    EXPECT_EQ(nextMessage(synth), (Bytes{0x90, 60, 100}));
+    EXPECT_EQ(tester.nextMessage(), (Bytes{0x90, 60, 100}));
     // Closing ends the note it left on.
     EXPECT_EQ(platform::midiOutClose(out), 0);
-    EXPECT_EQ(nextMessage(synth), (Bytes{0x80, 60, 0}));
+    EXPECT_EQ(tester.nextMessage(), (Bytes{0x80, 60, 0}));
 
     const int input = deviceNamed(platform::midiInGetNumDevs, platform::midiInGetName, "keyboard");
     ASSERT_GE(input, 0);
@@ -80,7 +69,7 @@ TEST_F(JackMidiTest, MessagesReachTheOtherSideAndComeBack) {
     ASSERT_EQ(platform::midiInOpen(&handle, input, &ReceivedMessages::callback, &received), 0);
     ASSERT_EQ(platform::midiInStart(handle), 0);
     const Bytes noteOn = {0x91, 62, 90};
-    keyboard.sendMessage(&noteOn);
+    tester.send(noteOn);
     // The message wakes the main loop's wait, and is there by the time the wait ends.
     int keys[2];
     ASSERT_EQ(::pipe(keys), 0);
