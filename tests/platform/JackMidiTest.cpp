@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -81,6 +82,27 @@ TEST_F(JackMidiTest, MessagesReachTheOtherSideAndComeBack) {
     EXPECT_EQ(platform::midiInClose(handle), 0);
     ::close(keys[0]);
     ::close(keys[1]);
+}
+
+// A server whose clients overrun their cycles carries a new connection only cycles later; a
+// message written as soon as the port opened must still arrive, not go out on a port that is
+// not connected yet.
+TEST_F(JackMidiTest, AMessageSentAsThePortOpensArrivesWhileTheReaderIsSlow) {
+    ASSERT_TRUE(server.ready());
+    testsupport::JackMidiPeer tester("tester", "synth");
+    ASSERT_TRUE(tester.ready());
+    tester.slowCycles(std::chrono::milliseconds(15));
+    const int output = deviceNamed(platform::midiOutGetNumDevs, platform::midiOutGetName, "synth");
+    ASSERT_GE(output, 0);
+    for (int key = 60; key < 64; ++key) {
+        platform::MidiOutHandle out = nullptr;
+        ASSERT_EQ(platform::midiOutOpen(&out, output), 0);
+        EXPECT_EQ(platform::midiOutShortMsg(out, 0x640090 | key << 8), 0);
+        EXPECT_EQ(tester.nextMessage(), (Bytes{0x90, static_cast<unsigned char>(key), 100}));
+        // And closing sends what it still had to say before the port goes.
+        EXPECT_EQ(platform::midiOutClose(out), 0);
+        EXPECT_EQ(tester.nextMessage(), (Bytes{0x80, static_cast<unsigned char>(key), 0}));
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <jack/midiport.h>
 
+#include <thread>
+
 #include "tests/support/TestSupport.h"
 
 namespace testsupport {
@@ -72,6 +74,7 @@ JackMidiPeer::Bytes JackMidiPeer::nextMessage(int timeoutMs) {
 
 int JackMidiPeer::process(jack_nframes_t frames, void* self) {
     auto* peer = static_cast<JackMidiPeer*>(self);
+    std::this_thread::sleep_for(peer->cycleWork.load());
     peer->receive(frames);
     peer->transmit(frames);
     return 0;

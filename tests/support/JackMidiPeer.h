@@ -3,6 +3,8 @@
 #include <jack/jack.h>
 #include <jack/ringbuffer.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,8 @@ class JackMidiPeer {
     void send(const Bytes& message);
     // The next message that reached the input port; empty when none comes in the time.
     Bytes nextMessage(int timeoutMs = 20000);
+    // From now on each cycle takes this long, as a busy client's would.
+    void slowCycles(std::chrono::microseconds work) { cycleWork = work; }
 
   private:
     static int process(jack_nframes_t frames, void* self);
@@ -40,6 +44,7 @@ class JackMidiPeer {
     jack_port_t* input = nullptr;
     jack_port_t* output = nullptr;
     bool active = false;
+    std::atomic<std::chrono::microseconds> cycleWork{std::chrono::microseconds(0)};
 };
 
 }  // namespace testsupport
