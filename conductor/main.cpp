@@ -2,6 +2,7 @@
 // program's globals and the hooks through which its console runs it.
 #include "conductor/baton/BatonLink.h"
 #include "conductor/console/BatonInterface.h"
+#include "conductor/lead/Leads.h"
 #include "conductor/score/ConductorCommands.h"
 #include "conductor/score/ScorePlayer.h"
 #include "shell/CommandLine.h"
@@ -17,9 +18,11 @@
 #include "toolkit/platform/MidiPlatform.h"
 
 // Built in this order before main runs, destroyed in the reverse order after it returns: the
-// player, the clock, then the ports, each of which resets and closes its devices, and last the
+// player, the clock, then the ports, each of which resets and closes its devices, the leads of
+// the rig, whose MIDI clock so ends with a Stop whichever way the program ends, and last the
 // recording, which so keeps the synthesizer's reset too.
 MidiRecorder recorder;
+Leads leads;
 BatonLink batonPort;
 MidiSender synthOut;
 MidiHistoryPort otherComputerPort;
@@ -38,11 +41,12 @@ class Conductor : public ShellProgram {
     void startProgram() override { scorePlayer.nextScore(); }
     void runProgramPass() override {
         markStrike();
+        scorePlayer.followBeatLength(leads.followedMsPerBeat());
         scorePlayer.playbackStep();
     }
     std::optional<int> programDueTime() const override { return scorePlayer.nextDueTime(); }
     void handleProgramKey(int key) override { conductorCommands.handleConductorKey(key); }
-    void stopProgram() override {}
+    void stopProgram() override { leads.finish(); }
 
   private:
     // Each new strike of stick 1 shows in the recording, with its trigger value, before the
@@ -83,12 +87,14 @@ CommandLine::About about() {
 int main(int argc, char** argv) {
     CommandLine line("conductor", about());
     const RecordingOption recording(line);
+    leads.addOptions(line);
     if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv)) {
         return *status;
     }
-    if (!recording.start(recorder, synthOut)) {
+    if (!recording.start(recorder, synthOut) || !leads.start(line.programName())) {
         return 1;
     }
+    scorePlayer.setLead(leads.lead());
     // The baton's switches, like the S key, silence the synthesizer; they also move on to the
     // next score.
     const auto silenceAll = [] { scorePlayer.silenceAll(); };

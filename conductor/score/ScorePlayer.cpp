@@ -53,6 +53,7 @@ void ScorePlayer::openNextScore() {
     actions.sustainOffAll();
     scoreSlot = scoreSlot >= kScoreFiles - 1 ? 0 : scoreSlot + 1;
     bool opened = reader.open("score" + std::to_string(scoreSlot) + ".p");
+    fileBeat = 0;
     std::cout << "SCORE" << scoreSlot << "       \n" << std::flush;
     state.startMeasure = 1;
     if (!opened) {
@@ -68,6 +69,7 @@ bool ScorePlayer::openScore(const std::string& name) {
     // Playback goes on in the score opened, after the event it waits at: a recording shows
     // the score start where its first event is read.
     startUnmarked = reader.open(name + ".p");
+    fileBeat = 0;
     return startUnmarked;
 }
 
@@ -92,7 +94,31 @@ void ScorePlayer::beginScore() {
     ++scoreStarts;
     ++startsWithoutEvent;
     markScoreStart();
+    if (!state.fastForward) {
+        announceStart();
+    }
     readEvent();
+}
+
+void ScorePlayer::announceStart() {
+    lastPassedBeatPosition = reader.getScorePosition();
+    beatTicks = 0;
+    if (lead != nullptr) {
+        lead->started(position());
+    }
+}
+
+void ScorePlayer::stopPlaying() {
+    state.playing = false;
+    if (lead != nullptr) {
+        lead->stopped();
+    }
+}
+
+void ScorePlayer::followBeatLength(double msPerBeat) {
+    if ((state.noBatonMode || state.clockMode) && beatTicks > 0 && msPerBeat > 0) {
+        state.tempo = static_cast<float>(msPerBeat / beatTicks);
+    }
 }
 
 // A recording shows each score start, its beats counted from 1.
@@ -123,8 +149,8 @@ void ScorePlayer::readEvent() {
 }
 
 void ScorePlayer::endOfScore() {
-    state.playing = false;
     std::cout << "END OF SCORE\n" << std::flush;
+    stopPlaying();
     if (startsWithoutEvent < kScoreFiles) {
         openNextScore();
     }
@@ -132,15 +158,22 @@ void ScorePlayer::endOfScore() {
 
 bool ScorePlayer::executeAndAdvance(const ScoreEvent& event) {
     if (event.type == Beat) {
-        markBeat();
+        markBeat(state.tempo * beatTicks, false);
     }
     actions.executeEvent(event);
     return advance();
 }
 
-// Where a recording shows each beat fall, whether a strike or the clock released it.
-void ScorePlayer::markBeat() {
+// Where a recording shows each beat fall, whether a strike or the clock released it; the leads
+// hear of it at the same moment.
+void ScorePlayer::markBeat(double msPerBeat, bool struck) {
     actions.mark("beat " + std::to_string(++beatsPassed));
+    beatTicks = reader.getScorePosition() - lastPassedBeatPosition;
+    lastPassedBeatPosition = reader.getScorePosition();
+    if (lead != nullptr) {
+        lead->beat({position(), msPerBeat, struck});
+    }
+    ++fileBeat;
 }
 
 bool ScorePlayer::advance() {
@@ -172,7 +205,13 @@ void ScorePlayer::playbackStep() {
 // Runs the stretch before startMeasure in one pass: its settings take effect, its notes are
 // not heard.
 void ScorePlayer::fastForward() {
+    if (!state.fastForward) {
+        return;
+    }
     while (state.fastForward && canPlay()) {
+        if (pending.type == Beat) {
+            ++fileBeat;
+        }
         switch (pending.type) {
             case ChordOn:
             case ChordOff:
@@ -183,6 +222,9 @@ void ScorePlayer::fastForward() {
                 actions.executeEvent(pending);
         }
         readEvent();
+    }
+    if (canPlay()) {
+        announceStart();
     }
 }
 
@@ -256,6 +298,7 @@ void ScorePlayer::takeBeat(long long interval) {
         ticks = ticks * state.beatScaleDenominator / state.beatScaleNumerator;
         state.beatScalePending = false;
     }
+    const double led = state.firstBeat ? 0.0 : static_cast<double>(interval);
     if (state.firstBeat) {
         state.firstBeat = false;
     } else if (ticks != 0) {
@@ -263,7 +306,7 @@ void ScorePlayer::takeBeat(long long interval) {
         state.tempo = static_cast<float>(static_cast<std::int16_t>(interval / ticks));
         state.baseTempo = state.tempo;
     }
-    markBeat();
+    markBeat(led, true);
     if (advance()) {
         state.dueTime = clockDueTime();
     }

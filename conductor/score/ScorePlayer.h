@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "conductor/lead/Lead.h"
 #include "conductor/score/EventActions.h"
 #include "conductor/score/PlaybackState.h"
 #include "conductor/score/ScoreEvent.h"
@@ -38,7 +39,13 @@ class ScorePlayer {
     // Sustain off and all notes off on every channel.
     void silenceAll();
 
-    void stopPlaying() { state.playing = false; }
+    void stopPlaying();
+    // What follows the beat besides the synthesizer (a Link session, a clock, a transport):
+    // told of every start, beat and stop from now on; none by default.
+    void setLead(Lead* follower) { lead = follower; }
+    // In no-baton and clock mode, the score plays at the beat length given (milliseconds),
+    // once a beat has shown how many ticks a beat holds.
+    void followBeatLength(double msPerBeat);
     // The new value of the mode.
     bool toggleNoBatonMode();
     void setStartMeasure(int measure) { state.startMeasure = measure; }
@@ -59,8 +66,10 @@ class ScorePlayer {
     // has nothing more to do for the old one.
     bool advance();
     bool executeAndAdvance(const ScoreEvent& event);
-    void markBeat();
+    void markBeat(double msPerBeat, bool struck);
     void markScoreStart();
+    void announceStart();
+    Lead::Position position() const { return {fileBeat, state.measure - 1}; }
 
     void fastForward();
     void serveSlots();
@@ -95,4 +104,10 @@ class ScorePlayer {
     int beatsPassed = 0;
     // A score opened with s, not yet marked in the recording.
     bool startUnmarked = false;
+    Lead* lead = nullptr;
+    // Beats of the open file passed, the ones fast-forward skipped included.
+    int fileBeat = 0;
+    // The score position of the last beat passed, and the ticks of the beat before it.
+    int lastPassedBeatPosition = 0;
+    int beatTicks = 0;
 };
