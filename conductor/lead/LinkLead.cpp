@@ -41,11 +41,16 @@ void LinkLead::started(const Position& at) {
     bars.start(at);
     startBeat = at.fileBeat;
     beatsSinceStart = 0;
-    session->commit([](auto& state, auto now) { state.setIsPlaying(true, now); });
+    setPlaying(true);
 }
 
 void LinkLead::stopped() {
-    session->commit([](auto& state, auto now) { state.setIsPlaying(false, now); });
+    setPlaying(false);
+}
+
+void LinkLead::setPlaying(bool isPlaying) {
+    playing = isPlaying;
+    session->commit([&](auto& state, auto now) { state.setIsPlaying(playing, now); });
 }
 
 double LinkLead::timelineBeat(int quantum) const {
@@ -73,6 +78,10 @@ void LinkLead::beat(const Beat& beat) {
             state.setTempo(kMsPerMinute / beat.msPerBeat, now);
         }
         state.forceBeatAtTime(value, now, quantum);
+        // The session joined may have brought its own start/stop state; the score's holds.
+        if (state.isPlaying() != playing) {
+            state.setIsPlaying(playing, now);
+        }
     });
     if (beat.msPerBeat > 0 && !session->link.isEnabled()) {
         session->link.enable(true);

@@ -29,10 +29,12 @@ class LinkLead : public Lead {
     // The value of the beat in the session's timeline: the beats counted since the start,
     // moved to the nearest one whose place in the quantum is the beat's place in its bar.
     double timelineBeat(int quantum) const;
+    void setPlaying(bool isPlaying);
 
     std::unique_ptr<Session> session;
     const bool follow;
     BarCounter bars;
     int startBeat = 0;
     int beatsSinceStart = 0;
+    bool playing = false;
 };
