@@ -1,6 +1,7 @@
 #include "conductor/lead/LinkLead.h"
 
 #include <ableton/Link.hpp>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -12,6 +13,10 @@ constexpr double kMsPerMinute = 60000.0;
 }  // namespace
 
 struct LinkLead::Session {
+    // Set on Link's thread when peers come or go: the next beat tells them whether the score
+    // plays, since a state said before they joined does not reach them. Declared first, so
+    // that it outlives the Link whose thread sets it.
+    std::atomic<bool> peersChanged{false};
     ableton::Link link{kQuietTempo};
 
     // The session state, changed by the caller and committed.
@@ -25,6 +30,8 @@ struct LinkLead::Session {
 
 LinkLead::LinkLead(bool follow) : session(std::make_unique<Session>()), follow(follow) {
     session->link.enableStartStopSync(true);
+    Session* const shared = session.get();
+    shared->link.setNumPeersCallback([shared](std::size_t) { shared->peersChanged = true; });
     // A follower joins at once to hear the session's tempo, and never proposes its own. A leader
     // joins once its first beat has set the tempo: a peer that joins before that would bring
     // the quiet tempo into the session.
@@ -78,8 +85,7 @@ void LinkLead::beat(const Beat& beat) {
             state.setTempo(kMsPerMinute / beat.msPerBeat, now);
         }
         state.forceBeatAtTime(value, now, quantum);
-        // The session joined may have brought its own start/stop state; the score's holds.
-        if (state.isPlaying() != playing) {
+        if (session->peersChanged.exchange(false) || state.isPlaying() != playing) {
             state.setIsPlaying(playing, now);
         }
     });

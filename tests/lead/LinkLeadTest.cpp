@@ -83,8 +83,8 @@ TEST_F(LinkLead, LinkHutBesideItTakesTheTempoOfEachChangeWithinOneBeat) {
         testsupport::ScopedEnv variable("JACK_DEFAULT_SERVER", server);
         ASSERT_TRUE(jack.ready());
     }
-    auto hut = startIn(network, 0, "/usr/bin/LinkHut", {{"JACK_DEFAULT_SERVER", server}},
-                       dir.path());
+    auto hut =
+        startIn(network, 0, "/usr/bin/LinkHut", {{"JACK_DEFAULT_SERVER", server}}, dir.path());
     ASSERT_TRUE(hut->waitForText("enabled | num peers")) << hut->screen();
     hut->type("a");
     writeBars(4, 8);
@@ -128,8 +128,8 @@ class Follower {
         if (program->waitForText("at: ", 5000) && program->waitForText("\n", 5000)) {
             const std::string& screen = program->screen();
             const std::size_t start = screen.rfind("at: ");
-            std::istringstream(screen.substr(start + 4)) >>
-                answer.phase >> answer.tempo >> answer.playing >> answer.peers;
+            std::istringstream(screen.substr(start + 4)) >> answer.phase >> answer.tempo >>
+                answer.playing >> answer.peers;
         }
         return answer;
     }

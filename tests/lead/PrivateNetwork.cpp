@@ -60,8 +60,8 @@ bool inOwnNamespace(pid_t pid) {
 }  // namespace
 
 PrivateNetwork::PrivateNetwork(int machines) {
-    const std::vector<std::string> first =
-        asRoot() ? std::vector<std::string>{"unshare", "-n"} : std::vector<std::string>{"unshare", "-rn"};
+    const std::vector<std::string> first = asRoot() ? std::vector<std::string>{"unshare", "-n"}
+                                                    : std::vector<std::string>{"unshare", "-rn"};
     if (hold(first) < 0) {
         return;
     }
@@ -79,8 +79,8 @@ PrivateNetwork::PrivateNetwork(int machines) {
         }
     }
     for (int m = 1; m < machines; ++m) {
-        if (!run(0, {"ip", "link", "add", linkName(0), "type", "veth", "peer", "name",
-                     linkName(m), "netns", std::to_string(holders[m])})) {
+        if (!run(0, {"ip", "link", "add", linkName(0), "type", "veth", "peer", "name", linkName(m),
+                     "netns", std::to_string(holders[m])})) {
             return;
         }
     }
@@ -115,7 +115,8 @@ pid_t PrivateNetwork::hold(const std::vector<std::string>& prefix) {
 }
 
 std::vector<std::string> PrivateNetwork::enter(int machine) const {
-    std::vector<std::string> words{"/usr/bin/nsenter", "-t", std::to_string(holders.at(machine)), "-n"};
+    std::vector<std::string> words{"/usr/bin/nsenter", "-t", std::to_string(holders.at(machine)),
+                                   "-n"};
     if (!asRoot()) {
         words.insert(words.end(), {"-U", "--preserve-credentials"});
     }
