@@ -48,11 +48,17 @@ void MidiClockLead::beat(const Beat& beat) {
     if (beat.msPerBeat > 0) {
         msPerBeat = beat.msPerBeat;
     }
+    const bool early = sent < target;
     target = std::int64_t{beat.position.fileBeat - startBeat + 1} * kClocksPerBeat;
     spanFirst = sent;
-    spanStart = Clock::now();
     spanLength = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double, std::milli>(msPerBeat));
+    spanStart = Clock::now();
+    // A beat that comes on time has its first clock now; one that comes early, with clocks of
+    // the beat before still owed, keeps them apart from the clock just sent.
+    if (early && sent > 0) {
+        spanStart = std::max(spanStart, lastSent + spanLength / (target - spanFirst));
+    }
     wake.notify_one();
 }
 
@@ -98,6 +104,7 @@ bool MidiClockLead::takeDue(std::vector<std::uint8_t>& bytes, Clock::time_point&
     }
     bytes.push_back(kClock);
     ++sent;
+    lastSent = wakeAt;
     return true;
 }
 

@@ -63,6 +63,7 @@ class MidiClockLead : public Lead {
     std::int64_t spanFirst = 0;
     Clock::time_point spanStart;
     Clock::duration spanLength{};
+    Clock::time_point lastSent;
     double msPerBeat = 500.0;
     std::thread sender;
 };

@@ -53,7 +53,7 @@ void ScorePlayer::openNextScore() {
     actions.sustainOffAll();
     scoreSlot = scoreSlot >= kScoreFiles - 1 ? 0 : scoreSlot + 1;
     bool opened = reader.open("score" + std::to_string(scoreSlot) + ".p");
-    fileBeat = 0;
+    beatsRead = 0;
     std::cout << "SCORE" << scoreSlot << "       \n" << std::flush;
     state.startMeasure = 1;
     if (!opened) {
@@ -69,7 +69,7 @@ bool ScorePlayer::openScore(const std::string& name) {
     // Playback goes on in the score opened, after the event it waits at: a recording shows
     // the score start where its first event is read.
     startUnmarked = reader.open(name + ".p");
-    fileBeat = 0;
+    beatsRead = 0;
     return startUnmarked;
 }
 
@@ -94,10 +94,16 @@ void ScorePlayer::beginScore() {
     ++scoreStarts;
     ++startsWithoutEvent;
     markScoreStart();
-    if (!state.fastForward) {
+    const int starts = scoreStarts;
+    readEvent();
+    if (!state.fastForward && starts == scoreStarts && canPlay()) {
         announceStart();
     }
-    readEvent();
+}
+
+Lead::Position ScorePlayer::position() const {
+    const bool atBeat = hasPending && pending.type == Beat;
+    return {beatsRead - (atBeat ? 1 : 0), state.measure - 1};
 }
 
 void ScorePlayer::announceStart() {
@@ -143,6 +149,7 @@ void ScorePlayer::readEvent() {
     hasPending = reader.readEvent(pending);
     if (hasPending) {
         startsWithoutEvent = 0;
+        beatsRead += pending.type == Beat ? 1 : 0;
     } else if (reader.isOpen()) {
         endOfScore();
     }
@@ -173,7 +180,6 @@ void ScorePlayer::markBeat(double msPerBeat, bool struck) {
     if (lead != nullptr) {
         lead->beat({position(), msPerBeat, struck});
     }
-    ++fileBeat;
 }
 
 bool ScorePlayer::advance() {
@@ -209,9 +215,6 @@ void ScorePlayer::fastForward() {
         return;
     }
     while (state.fastForward && canPlay()) {
-        if (pending.type == Beat) {
-            ++fileBeat;
-        }
         switch (pending.type) {
             case ChordOn:
             case ChordOff:

@@ -69,7 +69,8 @@ class ScorePlayer {
     void markBeat(double msPerBeat, bool struck);
     void markScoreStart();
     void announceStart();
-    Lead::Position position() const { return {fileBeat, state.measure - 1}; }
+    // Where the pending event stands: the beats of the file before it, the measure printed.
+    Lead::Position position() const;
 
     void fastForward();
     void serveSlots();
@@ -105,8 +106,8 @@ class ScorePlayer {
     // A score opened with s, not yet marked in the recording.
     bool startUnmarked = false;
     Lead* lead = nullptr;
-    // Beats of the open file passed, the ones fast-forward skipped included.
-    int fileBeat = 0;
+    // Beat events read from the open file.
+    int beatsRead = 0;
     // The score position of the last beat passed, and the ticks of the beat before it.
     int lastPassedBeatPosition = 0;
     int beatTicks = 0;
