@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/MidiTap.h"
 #include "tests/e2e/PtyProgram.h"
 #include "tests/lead/LeadStage.h"
 #include "tests/lead/PrivateNetwork.h"
@@ -185,6 +186,33 @@ TEST_F(LinkLead, AFollowerOnAnotherMachineKeepsTheBeatTheBarAndTheStartsAndStops
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_EQ(follower.changes(), heard);
     EXPECT_NEAR(follower.now().tempo, 90.0, 0.01);
+    program->type("Q");
+    EXPECT_EQ(program->waitForExit(), 0) << program->screen();
+}
+
+// In no-baton mode, --link-follow plays the score at the session's tempo: its MIDI clock shows
+// the beat's length, and the conductor leaves the session's tempo alone.
+TEST_F(LinkLead, FollowingInNoBatonModePlaysAtTheSessionsTempo) {
+    PrivateNetwork network(2);
+    ASSERT_TRUE(network.ready());
+    testsupport::makeFifo(work("clock"));
+    const MidiTap clock(work("clock"));
+    moreOutputs = ";Clock=" + work("clock");
+    Follower follower(network, dir.path());
+    ASSERT_TRUE(follower.ready());
+    writeBars(4, 40);
+    startConductor(network, {"--link-follow", "--clock", "Clock"});
+    ASSERT_TRUE(testsupport::waitFor([&] { return follower.now().peers == 1; }, 5000));
+    follower.propose(100.0);
+    program->type("n");
+    ASSERT_TRUE(program->waitForText("NOBAT MODE ON")) << program->screen();
+    // The first beats tell the player how many ticks a beat holds; then 600 ms a beat.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const std::size_t from = clock.count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+    const std::size_t clocks = clock.count() - from;
+    EXPECT_NEAR(double(clocks), 1800.0 / 600.0 * 24, 4.0);
+    EXPECT_NEAR(follower.now().tempo, 100.0, 0.01);
     program->type("Q");
     EXPECT_EQ(program->waitForExit(), 0) << program->screen();
 }
