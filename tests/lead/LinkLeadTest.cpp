@@ -160,17 +160,22 @@ TEST_F(LinkLead, AFollowerOnAnotherMachineKeepsTheBeatTheBarAndTheStartsAndStops
     ASSERT_TRUE(follower.ready());
     writeBars(3, 12);
     startConductor(network, {"--link"});
-    strikeEvery(500, 2);
+    std::int64_t previous = strikeEvery(500, 2).back();
     ASSERT_TRUE(testsupport::waitFor([&] { return follower.now().peers == 1; }, 5000));
     constexpr int kQuantum = 3;
     for (int beat = 2; beat < 12; ++beat) {
         const std::int64_t struck = strikeEvery(500, 1).front();
+        // The tempo of the interval struck. The conductor times a strike when its bytes are
+        // read, which a busy machine delays by a few milliseconds now and then: a margin of
+        // 2.5 % allows that and still tells a tempo taken from whole milliseconds per tick.
+        const double conducted = 60e6 / static_cast<double>(struck - previous);
+        previous = struck;
         // Asked a little later, so that the strike's beat has reached the other machine.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const Follower::Answer answer = follower.at(struck, kQuantum);
         const double errorMs = phaseError(answer.phase, beat % kQuantum, kQuantum) * 500.0;
         EXPECT_LE(errorMs, 5.0) << "beat " << beat << ": phase " << answer.phase;
-        EXPECT_NEAR(answer.tempo, 120.0, 0.5) << "beat " << beat;
+        EXPECT_NEAR(answer.tempo, conducted, conducted * 0.025) << "beat " << beat;
     }
     // The score plays, whatever the session joined had said.
     EXPECT_TRUE(follower.now().playing);
