@@ -4,6 +4,7 @@
 
 #include "conductor/baton/BatonLink.h"
 #include "conductor/console/BatonInterface.h"
+#include "conductor/lead/Leads.h"
 #include "conductor/score/ConductorCommands.h"
 #include "conductor/score/ScorePlayer.h"
 #include "shell/CommandLine.h"
@@ -20,9 +21,11 @@
 #include "toolkit/platform/MidiPlatform.h"
 
 // Built in this order before main runs, destroyed in the reverse order after it returns: the
-// player, the clock, then the ports, each of which resets and closes its devices, and last the
+// player, the clock, then the ports, each of which resets and closes its devices, the leads of
+// the rig, whose MIDI clock so ends with a Stop whichever way the program ends, and last the
 // recording, which so keeps the synthesizer's reset too.
 MidiRecorder recorder;
+Leads leads;
 BatonLink batonPort;
 MidiSender synthOut;
 MidiHistoryPort otherComputerPort;
@@ -42,11 +45,12 @@ class Conductor : public ShellProgram {
     void startProgram() override { scorePlayer.nextScore(); }
     void runProgramPass() override {
         markStrike();
+        scorePlayer.followBeatLength(leads.followedMsPerBeat());
         scorePlayer.playbackStep();
     }
     std::optional<double> programWakeTime() const override { return scorePlayer.wakeTime(); }
     void handleProgramKey(int key) override { conductorCommands.handleConductorKey(key); }
-    void stopProgram() override {}
+    void stopProgram() override { leads.finish(); }
 
   private:
     // Each new strike of stick 1 shows in the recording, with its trigger value, before the
@@ -96,6 +100,7 @@ int main(int argc, char** argv) {
     const RecordingOption recording(line);
     const TimingOptions timing(
         line, "play every event due in the pass that finds it, to the microsecond");
+    leads.addOptions(line);
     if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv, true)) {
         return *status;
     }
@@ -110,9 +115,10 @@ int main(int argc, char** argv) {
         scorePlayer.useExactTiming(passTime);
     }
     timing.requestRealTime();
-    if (!recording.start(recorder, synthOut)) {
+    if (!recording.start(recorder, synthOut) || !leads.start(line.programName())) {
         return 1;
     }
+    scorePlayer.setLead(leads.lead());
     // The baton's switches, like the S key, silence the synthesizer; they also move on to the
     // next score.
     const auto silenceAll = [] { scorePlayer.silenceAll(); };

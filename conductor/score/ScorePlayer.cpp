@@ -49,6 +49,7 @@ void ScorePlayer::openNextScore() {
     actions.sustainOffAll();
     scoreSlot = scoreSlot >= scores.size() - 1 ? 0 : scoreSlot + 1;
     const bool opened = scores.open(scoreSlot, reader);
+    beatsRead = 0;
     std::cout << scores.heading(scoreSlot) << "\n" << std::flush;
     state.startMeasure = 1;
     if (!opened) {
@@ -64,6 +65,7 @@ bool ScorePlayer::openScore(const std::string& name) {
     // Playback goes on in the score opened, after the event it waits at: a recording shows
     // the score start where its first event is read.
     startUnmarked = reader.open(name + ".p") || openMidiFile(name + ".mid");
+    beatsRead = 0;
     return startUnmarked;
 }
 
@@ -102,7 +104,37 @@ void ScorePlayer::beginScore() {
     ++scoreStarts;
     ++startsWithoutEvent;
     markScoreStart();
+    const int starts = scoreStarts;
     readEvent();
+    if (!state.fastForward && starts == scoreStarts && canPlay()) {
+        announceStart();
+    }
+}
+
+Lead::Position ScorePlayer::position() const {
+    const bool atBeat = hasPending && pending.type == Beat;
+    return {beatsRead - (atBeat ? 1 : 0), state.measure - 1};
+}
+
+void ScorePlayer::announceStart() {
+    lastPassedBeatPosition = reader.getScorePosition();
+    beatTicks = 0;
+    if (lead != nullptr) {
+        lead->started(position());
+    }
+}
+
+void ScorePlayer::stopPlaying() {
+    state.playing = false;
+    if (lead != nullptr) {
+        lead->stopped();
+    }
+}
+
+void ScorePlayer::followBeatLength(double msPerBeat) {
+    if ((state.noBatonMode || state.clockMode) && beatTicks > 0 && msPerBeat > 0) {
+        state.tempo = static_cast<float>(msPerBeat / beatTicks);
+    }
 }
 
 // A recording shows each score start, its beats counted from 1.
@@ -127,14 +159,15 @@ void ScorePlayer::readEvent() {
     hasPending = reader.readEvent(pending);
     if (hasPending) {
         startsWithoutEvent = 0;
+        beatsRead += pending.type == Beat ? 1 : 0;
     } else if (reader.isOpen()) {
         endOfScore();
     }
 }
 
 void ScorePlayer::endOfScore() {
-    state.playing = false;
     std::cout << "END OF SCORE\n" << std::flush;
+    stopPlaying();
     if (scores.endsAfter(scoreSlot)) {
         endOfPieces();
     } else if (startsWithoutEvent < scores.size()) {
@@ -152,15 +185,21 @@ void ScorePlayer::endOfPieces() {
 
 bool ScorePlayer::executeAndAdvance(const ScoreEvent& event) {
     if (event.type == Beat) {
-        markBeat();
+        markBeat(state.tempo * beatTicks, false);
     }
     actions.executeEvent(event);
     return advance();
 }
 
-// Where a recording shows each beat fall, whether a strike or the clock released it.
-void ScorePlayer::markBeat() {
+// Where a recording shows each beat fall, whether a strike or the clock released it; the leads
+// hear of it at the same moment.
+void ScorePlayer::markBeat(double msPerBeat, bool struck) {
     actions.mark("beat " + std::to_string(++beatsPassed));
+    beatTicks = reader.getScorePosition() - lastPassedBeatPosition;
+    lastPassedBeatPosition = reader.getScorePosition();
+    if (lead != nullptr) {
+        lead->beat({position(), msPerBeat, struck});
+    }
 }
 
 bool ScorePlayer::advance() {
@@ -204,6 +243,9 @@ bool ScorePlayer::modeStep() {
 // Runs the stretch before startMeasure in one pass: its settings take effect, its notes are
 // not heard.
 void ScorePlayer::fastForward() {
+    if (!state.fastForward) {
+        return;
+    }
     while (state.fastForward && canPlay()) {
         switch (pending.type) {
             case ChordOn:
@@ -215,6 +257,9 @@ void ScorePlayer::fastForward() {
                 actions.executeEvent(pending);
         }
         readEvent();
+    }
+    if (canPlay()) {
+        announceStart();
     }
 }
 
@@ -290,13 +335,14 @@ bool ScorePlayer::takeBeat(long long interval) {
         ticks = ticks * state.beatScaleDenominator / state.beatScaleNumerator;
         state.beatScalePending = false;
     }
+    const double led = state.firstBeat ? 0.0 : static_cast<double>(interval);
     if (state.firstBeat) {
         state.firstBeat = false;
     } else if (ticks != 0) {
         state.tempo = timing->beatTempo(interval, ticks);
         state.baseTempo = state.tempo;
     }
-    markBeat();
+    markBeat(led, true);
     if (!advance()) {
         return false;
     }
