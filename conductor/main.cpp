@@ -74,6 +74,7 @@ CommandLine::About about() {
           "  score0.p-score4.p  the scores played in turn, and NAME.p for s NAME, read from\n"
           "                     the current directory\n"
           "  FILE.mid           the recording --record asks for, written whole every second\n"
+          "                     (a new file: one that exists is refused, and kept as it is)\n"
           "  The data directory is " +
               platform::dataDirectory() + ".\n"}}};
 }
@@ -86,8 +87,8 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv)) {
         return *status;
     }
-    if (!recording.start(recorder, synthOut)) {
-        return 1;
+    if (const std::optional<int> status = recording.start(recorder, synthOut)) {
+        return *status;
     }
     // The baton's switches, like the S key, silence the synthesizer; they also move on to the
     // next score.

@@ -32,7 +32,14 @@ void ConductorStage::start(const std::vector<std::string>& arguments) {
     PtyProgram::Environment environment{
         {"KOVEX_MIDI_IN", inputs}, {"KOVEX_MIDI_OUT", outputs}, {"KOVEX_DATA_DIR", data("")}};
     environment.insert(environment.end(), systemMidi.begin(), systemMidi.end());
-    program = std::make_unique<PtyProgram>(CONDUCTOR_BINARY, environment, work(""), arguments);
+    if (launcher.empty()) {
+        program = std::make_unique<PtyProgram>(CONDUCTOR_BINARY, environment, work(""), arguments);
+        return;
+    }
+    std::vector<std::string> launched(launcher.begin() + 1, launcher.end());
+    launched.push_back(CONDUCTOR_BINARY);
+    launched.insert(launched.end(), arguments.begin(), arguments.end());
+    program = std::make_unique<PtyProgram>(launcher.front(), environment, work(""), launched);
 }
 
 void ConductorStage::startReady(const std::vector<std::string>& arguments, const char* midiDef) {

@@ -59,6 +59,9 @@ class ConductorStage : public ::testing::Test {
     testsupport::TempDir dir;
     // How the program reaches the system's MIDI devices, beside its stream devices: none.
     PtyProgram::Environment systemMidi{{"KOVEX_MIDI_API", "none"}};
+    // A program that runs conductor with its arguments after its own (setpriv, as another
+    // user), or none.
+    std::vector<std::string> launcher;
     std::unique_ptr<BatonSimulator> simulator;
     std::unique_ptr<PtyProgram> program;
 };
