@@ -51,11 +51,13 @@ std::string folderIn(const testsupport::TempDir& dir, bool open) {
     return fs::canonical(folder).string();
 }
 
+constexpr const char* kFolder = "FOLDER";
+
 struct Durability {
     const char* name;
     bool existing;
     bool hardLinked;
-    std::vector<std::string> events;  // with F for the folder
+    std::vector<std::string> events;  // with kFolder for the folder
 };
 std::ostream& operator<<(std::ostream& os, const Durability& c) {
     return os << c.name;
@@ -99,8 +101,9 @@ TEST_P(FileDurability, SyncsTheContentsBeforeTheRenameAndTheFolderAfterIt) {
     }
     std::vector<std::string> expected;
     for (std::string event : GetParam().events) {
-        for (std::size_t at; (at = event.find('F')) != std::string::npos;) {
-            event.replace(at, 1, folder);
+        for (std::size_t at = 0; (at = event.find(kFolder, at)) != std::string::npos;
+             at += folder.size()) {
+            event.replace(at, std::string(kFolder).size(), folder);
         }
         expected.push_back(event);
     }
@@ -109,16 +112,17 @@ TEST_P(FileDurability, SyncsTheContentsBeforeTheRenameAndTheFolderAfterIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FileDurability,
-    ::testing::Values(
-        Durability{"ANewFile",
-                   false,
-                   false,
-                   {"sync F/take.mid.new", "rename F/take.mid.new F/take.mid", "sync F"}},
-        Durability{"AReplacedFile",
-                   true,
-                   false,
-                   {"sync F/take.mid.new", "rename F/take.mid.new F/take.mid", "sync F"}},
-        Durability{"AFileWrittenInPlace", true, true, {"sync F/take.mid"}}),
+    ::testing::Values(Durability{"ANewFile",
+                                 false,
+                                 false,
+                                 {"sync FOLDER/take.mid.new",
+                                  "rename FOLDER/take.mid.new FOLDER/take.mid", "sync FOLDER"}},
+                      Durability{"AReplacedFile",
+                                 true,
+                                 false,
+                                 {"sync FOLDER/take.mid.new",
+                                  "rename FOLDER/take.mid.new FOLDER/take.mid", "sync FOLDER"}},
+                      Durability{"AFileWrittenInPlace", true, true, {"sync FOLDER/take.mid"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A file without a write bit: refused to a user, as opening it for writing would be, and left
