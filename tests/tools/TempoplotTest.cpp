@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -236,6 +237,94 @@ TEST(TempoplotRecording, PairsEachNoteOffWithTheNoteBegunFirst) {
                          {0, 200, 0, 60, 100}, {100, 300, 0, 60, 50}, {300, 900, 3, 40, 70}}));
     EXPECT_FALSE(take.hasMarkers());
 }
+
+// Every way a synthesizer ends a note ends it in the piano roll, and nothing else does.
+struct Ending {
+    const char* name;
+    std::vector<std::array<int, 4>> events;        // millisecond, status, data 1, data 2
+    std::vector<std::pair<double, double>> notes;  // start and end of each, in order
+};
+std::ostream& operator<<(std::ostream& os, const Ending& c) {
+    return os << c.name;
+}
+
+class TempoplotNoteEnd : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(TempoplotNoteEnd, EndsTheNotesWhereTheSynthesizerEndsThem) {
+    MidiFile file;
+    file.setTicksPerQuarter(500);
+    const std::size_t track = file.addTrack();
+    for (const auto& [ms, status, data1, data2] : GetParam().events) {
+        file.addChannelMessage(track, ms, status, data1, data2);
+    }
+    // Something long after, so that a note left sounding shows.
+    file.addChannelMessage(track, 5000, 0xC0, 1, 0);
+    Recording take;
+    ASSERT_TRUE(take.read(file.write()));
+    std::vector<std::pair<double, double>> notes;
+    for (const Recording::Note& n : take.getNotes()) {
+        notes.emplace_back(n.startMs, n.endMs);
+    }
+    EXPECT_EQ(notes, GetParam().notes);
+}
+
+// Conductor's silence at a score switch, channel 16 first: sustain off, All Notes Off.
+std::vector<std::array<int, 4>> switchAt(int ms) {
+    std::vector<std::array<int, 4>> events;
+    for (int i = 0; i < 16; ++i) {
+        events.push_back({ms, 0xB0 | (i + 15) % 16, 64, 0});
+        events.push_back({ms, 0xB0 | (i + 15) % 16, 123, 0});
+    }
+    return events;
+}
+
+std::vector<std::array<int, 4>> joined(std::vector<std::array<int, 4>> a,
+                                       const std::vector<std::array<int, 4>>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, TempoplotNoteEnd,
+    ::testing::Values(
+        Ending{"AllNotesOffEndsItsChannelsNotes",
+               {{0, 0x90, 60, 90}, {0, 0x90, 64, 90}, {100, 0x93, 40, 90}, {800, 0xB0, 123, 0}},
+               {{0, 800}, {0, 800}, {100, 5000}}},
+        Ending{"AScoreSwitchEndsEveryChannelsNotesHeldOrNot",
+               joined({{0, 0x90, 60, 90},
+                       {0, 0x92, 64, 90},
+                       {0, 0xB2, 64, 127},
+                       {200, 0x82, 64, 0},
+                       {300, 0x9F, 67, 90}},
+                      switchAt(900)),
+               {{0, 900}, {0, 900}, {300, 900}}},
+        Ending{"SustainOffEndsTheNotesThePedalHeld",
+               {{0, 0xB0, 64, 127},
+                {0, 0x90, 60, 90},
+                {200, 0x80, 60, 0},
+                {300, 0x90, 62, 90},
+                {700, 0xB0, 64, 0},
+                {900, 0x80, 62, 0}},
+               {{0, 700}, {300, 900}}},
+        Ending{"AllNotesOffUnderThePedalLeavesThemToIt",
+               {{0, 0xB0, 64, 100}, {0, 0x90, 60, 90}, {300, 0xB0, 123, 0}, {600, 0xB0, 64, 10}},
+               {{0, 600}}},
+        Ending{"AllSoundOffEndsThemAtOnce",
+               {{0, 0xB0, 64, 127}, {0, 0x90, 60, 90}, {100, 0x80, 60, 0}, {400, 0xB0, 120, 0}},
+               {{0, 400}}},
+        Ending{"ResetAllControllersLiftsThePedal",
+               {{0, 0xB0, 64, 127}, {0, 0x90, 60, 90}, {100, 0x80, 60, 0}, {500, 0xB0, 121, 0}},
+               {{0, 500}}},
+        // The reset at the end of a take: a note-off for each sounding key, then sustain off.
+        Ending{"TheResetsNoteOffsAndSustainOff",
+               {{0, 0xB1, 64, 127},
+                {0, 0x91, 50, 90},
+                {0, 0x91, 55, 90},
+                {1200, 0x81, 50, 0},
+                {1200, 0x81, 55, 0},
+                {1200, 0xB1, 64, 0}},
+               {{0, 1200}, {0, 1200}}}),
+    kCaseName);
 
 // The title names the day a recording was made when the file tells it in a text event.
 TEST(TempoplotRecording, TakesItsDateFromATextEvent) {
