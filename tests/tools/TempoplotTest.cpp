@@ -17,8 +17,10 @@
 #include "tests/support/TestSupport.h"
 #include "tests/tools/TempoplotChecks.h"
 #include "toolkit/MidiFile.h"
+#include "tools/tempoplot/BeatTable.h"
 #include "tools/tempoplot/Recording.h"
 #include "tools/tempoplot/TempoPicture.h"
+#include "tools/tempoplot/WrittenTempo.h"
 
 namespace {
 
@@ -527,6 +529,78 @@ TEST(TempoplotPicture, SvgParsesAndDrawsTheTempoLine) {
     testsupport::writeBytes(dir.file("take.mid"), kTake);
     ASSERT_EQ(tempoplot(dir, {"take.mid", "-o", "take.svg"}).status, 0);
     EXPECT_TRUE(tempoplottest::svgStrokesLine(dir.file("take.svg"), TempoPicture::scoreColour(0)));
+}
+
+// The axis fits the performance: a tempo far from the others (a double strike, a score written
+// at a tick of a millisecond) is left out of it, and a change of tempo or a ritardando is not.
+struct AxisCase {
+    const char* name;
+    std::vector<std::uint32_t> intervals;
+    const char* score;  // a sample score whose written tempo is added, or none
+    double lowest;      // the range the axis fits, to within a beat per minute
+    double highest;
+};
+std::ostream& operator<<(std::ostream& os, const AxisCase& c) {
+    return os << c.name;
+}
+
+class TempoplotAxis : public ::testing::TestWithParam<AxisCase> {};
+
+TEST_P(TempoplotAxis, FitsTheTempoLed) {
+    Recording take;
+    ASSERT_TRUE(take.read(recording(conducted("score0.p", 0, GetParam().intervals))));
+    BeatTable table(take);
+    if (GetParam().score != nullptr) {
+        WrittenTempo written;
+        ASSERT_TRUE(written.read(std::string(SCORE_DIR) + "/" + GetParam().score));
+        ASSERT_TRUE(table.addWritten(written)) << table.getError();
+    }
+    const auto [lowest, highest] = table.bpmRange();
+    EXPECT_NEAR(lowest, GetParam().lowest, 1);
+    EXPECT_NEAR(highest, GetParam().highest, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Performances, TempoplotAxis,
+    ::testing::Values(
+        AxisCase{"ADoubleStrikeIsLeftOut", {500, 520, 480, 155, 500, 510, 490}, nullptr, 115, 125},
+        AxisCase{"AWrittenTempoAtAnotherScaleIsLeftOut",
+                 {500, 520, 480, 500, 510, 490, 500},
+                 "score0.p",
+                 115,
+                 125},
+        AxisCase{"AChangeOfTempoStays", {500, 500, 500, 1000, 1000, 1000}, nullptr, 60, 120},
+        AxisCase{"ARitardandoStays",
+                 {500, 500, 500, 500, 500, 500, 560, 640, 750, 860},
+                 nullptr,
+                 70,
+                 120}),
+    kCaseName);
+
+// The double strike stands at the top edge of the plot, marked there, and the tempo led in the
+// rest of the take spans the plot instead of lying flat at its foot.
+TEST(TempoplotPicture, AnOutlierIsMarkedAtTheEdgeAndTheLineFillsThePlot) {
+    testsupport::TempDir dir;
+    const std::vector<std::uint32_t> intervals{460, 540, 460, 540, 460, 540, 460, 540, 155, 500};
+    testsupport::writeBytes(dir.file("take.mid"), recording(conducted("one.p", 0, intervals)));
+    ASSERT_EQ(tempoplot(dir, {"take.mid"}).status, 0);
+    const tempoplottest::PngPicture png(dir.file("take.png"));
+    ASSERT_TRUE(png.valid());
+    const TempoPicture::Layout layout = TempoPicture::layout(1600, 900, true);
+    const TempoPicture::Rect& plot = layout.tempo;
+    // The seconds of the picture's time line as pixels: the take lasts to its last note's end.
+    double end = 250;
+    for (std::uint32_t interval : intervals) {
+        end += interval;
+    }
+    const auto x = [&](double ms) { return plot.x + ms / end * plot.width; };
+    // The beats before the double strike, clear of the lines to it.
+    const TempoPicture::Rect steady{x(0), plot.y + plot.height * 0.25, x(3000) - x(0),
+                                    plot.height * 0.5};
+    EXPECT_GT(png.pixelsOf(TempoPicture::scoreColour(0), steady), 300);
+    const double doubleStrike = x(4000);
+    const TempoPicture::Rect edge{doubleStrike - 12, plot.y + 1, 24, 8};
+    EXPECT_GT(png.pixelsOf(TempoPicture::scoreColour(0), edge), 15);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -174,9 +175,11 @@ class TempoPicture::Painter {
         const auto [lowest, highest] = picture.table.bpmRange();
         const double middle = (lowest + highest) / 2;
         const double span = std::max(highest - lowest, 20.0) * 1.2;
-        const double low = std::max(0.0, middle - span / 2);
-        const double high = low + span;
-        auto y = [&](double bpm) { return r.y + r.height - (bpm - low) / (high - low) * r.height; };
+        low = std::max(0.0, middle - span / 2);
+        high = low + span;
+        auto y = [&](double bpm) {
+            return r.y + r.height - (std::clamp(bpm, low, high) - low) / (high - low) * r.height;
+        };
         const double step = niceStep(high - low, 6);
         // Without a tempo the axis has no numbers to show.
         const double first = highest > 0 ? std::ceil(low / step) * step : high;
@@ -189,6 +192,7 @@ class TempoPicture::Painter {
         verticalLines(r, picture.recording.getMeasures(), kBarLine, 1.0);
         paintMeasureNumbers(r);
         paintTempoLines(y);
+        paintOffTheScale(r);
         frame(r);
         paintTempoLegend(r);
     }
@@ -234,7 +238,7 @@ class TempoPicture::Painter {
         const double dash[] = {8 * scale, 5 * scale};
         cairo_set_dash(cr, dash, dashed ? 2 : 0, 0);
         bool drawing = false;
-        std::vector<std::pair<double, double>> points;
+        std::vector<std::tuple<double, double, double>> points;
         for (const BeatTable::Row& row : picture.table.getRows()) {
             if (row.score != score) {
                 continue;
@@ -247,17 +251,163 @@ class TempoPicture::Painter {
             const double py = y(*(row.*value));
             drawing ? cairo_line_to(cr, px, py) : cairo_move_to(cr, px, py);
             drawing = true;
-            points.emplace_back(px, py);
+            points.emplace_back(px, py, *(row.*value));
         }
         cairo_stroke(cr);
         cairo_set_dash(cr, nullptr, 0, 0);
-        if (!dashed) {
-            for (const auto& [px, py] : points) {
+        for (const auto& [px, py, bpm] : points) {
+            if (bpm > high || bpm < low) {
+                edgeMark(px, bpm > high);
+            } else if (!dashed) {
                 cairo_arc(cr, px, py, 3.5 * scale, 0, 2 * M_PI);
                 cairo_fill(cr);
             }
         }
         cairo_restore(cr);
+    }
+
+    // A tempo beyond the axis: a triangle on its edge, pointing out.
+    void edgeMark(double px, bool above) {
+        const Rect& r = areas.tempo;
+        const double edge = above ? r.y : r.y + r.height;
+        const double inward = (above ? 1 : -1) * 9 * scale;
+        cairo_move_to(cr, px, edge);
+        cairo_line_to(cr, px - 5 * scale, edge + inward);
+        cairo_line_to(cr, px + 5 * scale, edge + inward);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
+
+    // How far the tempi beyond the axis went, led and written, beside the edge they are marked
+    // on: "▲ beyond the axis: led 387, written 2500 bpm".
+    void paintOffTheScale(const Rect& r) {
+        for (const bool above : {true, false}) {
+            std::string words;
+            for (const auto value : {&BeatTable::Row::ledBpm, &BeatTable::Row::writtenBpm}) {
+                double farthest = 0;
+                for (const BeatTable::Row& row : picture.table.getRows()) {
+                    const std::optional<double>& bpm = row.*value;
+                    if (bpm && (above ? *bpm > high && *bpm > farthest
+                                      : *bpm < low && (farthest == 0 || *bpm < farthest))) {
+                        farthest = *bpm;
+                    }
+                }
+                if (farthest > 0) {
+                    words += std::string(words.empty() ? "" : ", ") +
+                             (value == &BeatTable::Row::ledBpm ? "led " : "written ") +
+                             format("%.0f", farthest);
+                }
+            }
+            if (!words.empty()) {
+                text(r.x + r.width - 8 * scale,
+                     above ? r.y + 24 * scale : r.y + r.height - 14 * scale, kTickSize,
+                     (above ? "\u25B2 beyond the axis: " : "\u25BC beyond the axis: ") + words +
+                         " bpm",
+                     1);
+            }
+        }
+    }
+
+    void paintMeasureNumbers(const Rect& r) {
+        const std::vector<Recording::Mark>& measures = picture.recording.getMeasures();
+        // Numbers need about 30 points each; a crowded recording numbers every few bars.
+        const double perBar = r.width / std::max<std::size_t>(measures.size(), 1);
+        int every = 1;
+        for (int candidate : {1, 2, 4, 5, 10, 20, 50, 100, 200, 500}) {
+            every = candidate;
+            if (perBar * candidate >= 30 * scale) {
+                break;
+            }
+        }
+        for (const Recording::Mark& mark : measures) {
+            if (mark.value % every == 0 || every == 1) {
+                text(x(mark.ms / 1000), r.y - 8 * scale, kTickSize, std::to_string(mark.value),
+                     0.5);
+            }
+        }
+        text(r.x - 16 * scale, r.y - 8 * scale, kTickSize, "measure", 1);
+    }
+
+    template <typename ToY>
+    void paintTempoLines(ToY y) {
+        const std::size_t scores = picture.recording.getScores().size();
+        for (std::size_t s = 0; s < scores; ++s) {
+            paintTempoLine(s, &BeatTable::Row::writtenBpm, y, true);
+            paintTempoLine(s, &BeatTable::Row::ledBpm, y, false);
+        }
+    }
+
+    // The line of one score through its beats, broken where a beat has no value.
+    template <typename ToY>
+    void paintTempoLine(std::size_t score, std::optional<double> BeatTable::Row::*value, ToY y,
+                        bool dashed) {
+        cairo_rectangle(cr, areas.tempo.x, areas.tempo.y, areas.tempo.width, areas.tempo.height);
+        cairo_save(cr);
+        cairo_clip(cr);
+        colour(colourOf[score], dashed ? 0.8 : 1.0);
+        pen(dashed ? 2.0 : 2.5);
+        const double dash[] = {8 * scale, 5 * scale};
+        cairo_set_dash(cr, dash, dashed ? 2 : 0, 0);
+        bool drawing = false;
+        std::vector<std::tuple<double, double, double>> points;
+        for (const BeatTable::Row& row : picture.table.getRows()) {
+            if (row.score != score) {
+                continue;
+            }
+            if (!(row.*value)) {
+                drawing = false;
+                continue;
+            }
+            const double px = x(row.seconds);
+            const double py = y(*(row.*value));
+            drawing ? cairo_line_to(cr, px, py) : cairo_move_to(cr, px, py);
+            drawing = true;
+            points.emplace_back(px, py, *(row.*value));
+        }
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        for (const auto& [px, py, bpm] : points) {
+            if (bpm > high || bpm < low) {
+                edgeMark(px, bpm > high);
+            } else if (!dashed) {
+                cairo_arc(cr, px, py, 3.5 * scale, 0, 2 * M_PI);
+                cairo_fill(cr);
+            }
+        }
+        cairo_restore(cr);
+    }
+
+    // A tempo beyond the axis: a triangle on its edge, pointing out.
+    void edgeMark(double px, bool above) {
+        const Rect& r = areas.tempo;
+        const double edge = above ? r.y : r.y + r.height;
+        const double inward = (above ? 1 : -1) * 9 * scale;
+        cairo_move_to(cr, px, edge);
+        cairo_line_to(cr, px - 5 * scale, edge + inward);
+        cairo_line_to(cr, px + 5 * scale, edge + inward);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
+
+    // How far the tempi beyond the axis went, beside the edge they are marked on.
+    void paintOffTheScale(const Rect& r) {
+        double above = 0;
+        double below = 0;
+        for (const BeatTable::Row& row : picture.table.getRows()) {
+            for (const std::optional<double>& bpm : {row.ledBpm, row.writtenBpm}) {
+                above = bpm && *bpm > high ? std::max(above, *bpm) : above;
+                below = bpm && *bpm < low && (below == 0 || *bpm < below) ? *bpm : below;
+            }
+        }
+        const double x0 = r.x + r.width - 8 * scale;
+        if (above > 0) {
+            text(x0, r.y + 24 * scale, kTickSize,
+                 format("\u25B2 beyond the axis: up to %.0f bpm", above), 1);
+        }
+        if (below > 0) {
+            text(x0, r.y + r.height - 14 * scale, kTickSize,
+                 format("\u25BC beyond the axis: down to %.0f bpm", below), 1);
+        }
     }
 
     void legendSample(double x0, double y0, const Colour& c, bool dashed,
@@ -379,6 +529,9 @@ class TempoPicture::Painter {
     const double scale;
     const Layout areas;
     const double endSeconds;
+    // The tempo axis, once drawn.
+    double low = 0;
+    double high = 0;
     std::vector<std::string> names;
     std::vector<Colour> colourOf;  // by the index of the score in the recording
 };
