@@ -603,4 +603,69 @@ TEST(TempoplotPicture, AnOutlierIsMarkedAtTheEdgeAndTheLineFillsThePlot) {
     EXPECT_GT(png.pixelsOf(TempoPicture::scoreColour(0), edge), 15);
 }
 
+// Every word of the picture inside it: a long score name is cut short in the legend, not cut
+// off by the picture's edge.
+TEST(TempoplotPicture, TheLegendFitsInsideThePicture) {
+    testsupport::TempDir dir;
+    testsupport::writeBytes(
+        dir.file("take.mid"),
+        recording(conducted("chorale_after_the_long_rehearsal_5432gone_red.p", 0, {500, 520})));
+    ASSERT_EQ(tempoplot(dir, {"take.mid", "-o", "take.svg", "--size", "1200x675"}).status, 0);
+    const std::vector<tempoplottest::SvgText> texts = tempoplottest::svgTexts(dir.file("take.svg"));
+    ASSERT_FALSE(texts.empty());
+    for (const tempoplottest::SvgText& text : texts) {
+        // A glyph of the legend's size is under ten pixels wide.
+        EXPECT_LT(text.lastX + 10, 1200) << "a text from " << text.firstX << " at " << text.y;
+    }
+}
+
+// The written tempo is dashed in its score's colour, in the plot and in the legend alike.
+TEST(TempoplotPicture, TheWrittenTempoKeepsItsScoresColourInTheLegend) {
+    testsupport::TempDir dir;
+    testsupport::writeBytes(dir.file("piece.p"), compiledScore(kScoreText));
+    testsupport::writeBytes(dir.file("take.mid"),
+                            recording(conducted("piece.p", 0, {500, 520, 400})));
+    ASSERT_EQ(tempoplot(dir, {"take.mid", "--score", "piece.p", "-o", "take.svg"}).status, 0);
+    EXPECT_TRUE(
+        tempoplottest::svgHasDashedSample(dir.file("take.svg"), TempoPicture::scoreColour(0)));
+}
+
+TEST(TempoplotPicture, StrikeLinesStandApartFromEveryChannelsNotes) {
+    const TempoPicture::Colour strike = TempoPicture::strikeColour();
+    for (int channel = 0; channel < 16; ++channel) {
+        const TempoPicture::Colour note = TempoPicture::channelColour(channel);
+        double distance = 0;
+        for (int i = 0; i < 3; ++i) {
+            distance += (strike[i] - note[i]) * (strike[i] - note[i]);
+        }
+        EXPECT_GT(std::sqrt(distance), 0.3) << "channel " << channel + 1;
+    }
+}
+
+// Where one score ends and the next begins, their bar numbers ("13", then "1") stay apart.
+TEST(TempoplotPicture, BarNumbersWhereScoresMeetStayApart) {
+    testsupport::TempDir dir;
+    const std::vector<std::uint32_t> beats(48, 500);
+    testsupport::writeBytes(dir.file("take.mid"),
+                            recording(joined(conducted("first.p", 0, beats),
+                                             conducted("second.p", 24200, {500, 500, 500}))));
+    ASSERT_EQ(tempoplot(dir, {"take.mid", "-o", "take.svg"}).status, 0);
+    const double row = TempoPicture::layout(1600, 900, true).tempo.y - 8;
+    std::vector<tempoplottest::SvgText> numbers;
+    for (const tempoplottest::SvgText& text : tempoplottest::svgTexts(dir.file("take.svg"))) {
+        if (std::abs(text.y - row) < 0.5) {
+            numbers.push_back(text);
+        }
+    }
+    std::sort(numbers.begin(), numbers.end(),
+              [](const auto& a, const auto& b) { return a.firstX < b.firstX; });
+    // "measure" at the left, then at least a number for each of the first score's 13 bars
+    // that has room and the second score's first.
+    ASSERT_GE(numbers.size(), 8u);
+    for (std::size_t i = 1; i < numbers.size(); ++i) {
+        // A digit of the numbers' size is about eight pixels wide.
+        EXPECT_GT(numbers[i].firstX, numbers[i - 1].lastX + 8) << "number " << i;
+    }
+}
+
 }  // namespace
