@@ -89,6 +89,7 @@ CommandLine::About about() {
           "                     current directory; after score4.p comes score0.p\n"
           "  NAME.p, NAME.mid   the score s NAME opens: NAME.p, else NAME.mid converted\n"
           "  FILE.mid           the recording --record asks for, written whole every second\n"
+          "                     (a new file: one that exists is refused, and kept as it is)\n"
           "  The data directory is " +
               platform::dataDirectory() + ".\n"}}};
 }
@@ -115,7 +116,10 @@ int main(int argc, char** argv) {
         scorePlayer.useExactTiming(passTime);
     }
     timing.requestRealTime();
-    if (!recording.start(recorder, synthOut) || !leads.start(line.programName())) {
+    if (const std::optional<int> status = recording.start(recorder, synthOut)) {
+        return *status;
+    }
+    if (!leads.start(line.programName())) {
         return 1;
     }
     scorePlayer.setLead(leads.lead());

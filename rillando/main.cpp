@@ -39,13 +39,14 @@ class Rillando : public ShellProgram {
 };
 
 CommandLine::About about() {
-    return {
-        "[OPTION]...",
-        "Answers every key struck on a synthesizer, or on the computer keyboard, with a sweep\n"
-        "of notes. The MIDI ports come from two dialogs; keys typed while it runs are its\n"
-        "commands (? lists them, D the playing keys).",
-        {{"Environment", platform::midiEnvironmentHelp()},
-         {"Files", "  FILE.mid  the recording --record asks for, written whole every second\n"}}};
+    return {"[OPTION]...",
+            "Answers every key struck on a synthesizer, or on the computer keyboard, with a sweep\n"
+            "of notes. The MIDI ports come from two dialogs; keys typed while it runs are its\n"
+            "commands (? lists them, D the playing keys).",
+            {{"Environment", platform::midiEnvironmentHelp()},
+             {"Files",
+              "  FILE.mid  the recording --record asks for, written whole every second\n"
+              "            (a new file: one that exists is refused, and kept as it is)\n"}}};
 }
 
 }  // namespace
@@ -61,8 +62,8 @@ int main(int argc, char** argv) {
         sweepGenerator.useExactTiming(passTime);
     }
     timing.requestRealTime();
-    if (!recording.start(recorder, synthPort)) {
-        return 1;
+    if (const std::optional<int> status = recording.start(recorder, synthPort)) {
+        return *status;
     }
     Rillando rillando;
     return SynthInterface(synthPort, rillando).run();

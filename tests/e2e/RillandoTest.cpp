@@ -50,7 +50,7 @@ class Rillando : public ::testing::Test {
         std::string list;
         for (int i = 0; i < count; ++i) {
             const std::string path = dir.file(file + std::to_string(i));
-            if (file == "keys") {
+            if (file == "keys" && !std::filesystem::exists(path)) {
                 testsupport::makeFifo(path);
             }
             list += (i > 0 ? ";" : "") + name + " " + static_cast<char>('A' + i) + "=" + path;
@@ -134,6 +134,33 @@ TEST_F(Rillando, UnwritableRecordingIsRefusedBeforeAnyDeviceOpens) {
                                      dir.file("no/such/take.mid") +
                                      "; name a file in a folder you can write to\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("synth0")));
+}
+
+// A performer gives the same command again: after a start-up that ended in its dialog, which
+// leaves no empty take in the way, and after a crash, whose take stays as the crash left it.
+TEST_F(Rillando, TheSameCommandAgainNeverWritesOverTheTakeThatSurvivedACrash) {
+    const std::string take = dir.file("take.mid");
+    start(2, 1, {"--record", take});
+    ASSERT_TRUE(program->waitForText("Type port number choice here: "));
+    ASSERT_TRUE(program->waitForLineInput());
+    program->type("\x04");
+    ASSERT_EQ(program->waitForExit(), 1);
+    EXPECT_FALSE(std::filesystem::exists(take));
+    startReady({"--record", take});
+    strike(90, 100);
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        const auto sofar = e2e::recordingOf(take);
+        return sofar && !e2e::messagesOf(*sofar).empty();
+    })) << program->screen();
+    program->sendSignal(SIGKILL);
+    ASSERT_EQ(program->waitForExit(), 128 + SIGKILL);
+    const std::vector<std::uint8_t> survived = readFileBytes(take);
+    start(1, 1, {"--record", take});
+    ASSERT_EQ(program->waitForExit(), 2);
+    EXPECT_EQ(program->screen(), "rillando: --record: " + take +
+                                     " exists, and a take is never written over; name a new "
+                                     "file, or move that one away first\n");
+    EXPECT_EQ(readFileBytes(take), survived);
 }
 
 TEST_F(Rillando, ANoteFromTheSynthesizerSweepsUpToTheTopKey) {
