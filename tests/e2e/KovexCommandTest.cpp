@@ -215,6 +215,19 @@ TEST_F(KovexTakes, SaysWhyTheProgramCouldNotStart) {
     EXPECT_TRUE(rig.takeFiles().empty());
 }
 
+// The options that lead a band are passed on: MIDI clock reaches the device --clock names.
+TEST_F(KovexTakes, SendsMidiClockToTheDeviceNamed) {
+    testsupport::writeText(dir.file("drums"), "");
+    KovexRig rig(dir.path());
+    rig.start({"conduct", "--beat-ms", "200", "--synth", dir.file("synth"), "--clock",
+               dir.file("drums"), "--takes", rig.takes(), dir.file("hymn.mid")});
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        const std::vector<std::uint8_t> clock = testsupport::readFileBytes(dir.file("drums"));
+        return std::count(clock.begin(), clock.end(), 0xF8) >= 24;
+    })) << rig.program().screen();
+    EXPECT_EQ(rig.quit(), 0) << rig.program().screen();
+}
+
 struct Ending : NamedCase {
     int signal;
     int status;
