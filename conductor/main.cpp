@@ -6,6 +6,7 @@
 #include "conductor/score/ScorePlayer.h"
 #include "shell/CommandLine.h"
 #include "shell/DeviceOptions.h"
+#include "shell/PortArguments.h"
 #include "shell/RecordingOption.h"
 #include "shell/ShellProgram.h"
 #include "toolkit/MidiHistoryPort.h"
@@ -62,8 +63,11 @@ CommandLine::About about() {
     return {
         "[OPTION]...",
         "Conducts prepared scores with a Radio Baton: the tempo follows the strikes of stick 1\n"
-        "and the music plays on a synthesizer. The MIDI ports come from midi.def or from five\n"
-        "dialogs; keys typed while it runs are its commands (? and M list them, D the score's).",
+        "and the music plays on a synthesizer. The MIDI ports come from the options below,\n"
+        "else from midi.def, else from five dialogs; keys typed while it runs are its commands\n"
+        "(? and M list them, D the score's). DEV is a device number, a device's name or a part\n"
+        "of one that fits one device alone, or none; once one port is named, every port not\n"
+        "named stays closed. A DEV that fits no device, or several, ends it with status 2.",
         {{"Environment", std::string(platform::midiEnvironmentHelp()) +
                              "  KOVEX_DATA_DIR       the data directory\n"},
          {"Files",
@@ -82,9 +86,14 @@ CommandLine::About about() {
 
 int main(int argc, char** argv) {
     CommandLine line("conductor", about());
+    PortArguments named(line);
+    addBatonPortOptions(named);
     const RecordingOption recording(line);
     if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv)) {
         return *status;
+    }
+    if (!named.resolve()) {
+        return 2;
     }
     if (!recording.start(recorder, synthOut)) {
         return 1;
@@ -94,5 +103,6 @@ int main(int argc, char** argv) {
     const auto silenceAll = [] { scorePlayer.silenceAll(); };
     batonPort.bindConductor(silenceAll, [] { scorePlayer.nextScore(); });
     Conductor conductor;
-    return BatonInterface({batonPort, synthOut, otherComputerPort}, conductor, silenceAll).run();
+    return BatonInterface({batonPort, synthOut, otherComputerPort}, conductor, silenceAll, named)
+        .run();
 }

@@ -9,12 +9,17 @@
 
 namespace {
 
-constexpr int kClosed = -2;
 constexpr int kKeys = 128;
 constexpr int kChannels = 16;
 
 int reduceChannel(int channel) {
     return channel & 0x0F;
+}
+
+// "MIDI output device 1 = Synth", the mapper by the device it stands for.
+std::string deviceLabel(int device) {
+    const int named = device == platform::kMidiMapper ? 0 : device;
+    return "MIDI output device " + std::to_string(device) + " = " + platform::midiOutGetName(named);
 }
 
 }  // namespace
@@ -33,7 +38,8 @@ void MidiSender::close() {
     platform::midiOutReset(handle);
     platform::midiOutClose(handle);
     handle = nullptr;
-    port = kClosed;
+    port = platform::kNoDevice;
+    refusing = false;
 }
 
 int MidiSender::open(int device) {
@@ -54,10 +60,26 @@ int MidiSender::open(int device) {
     const int result = platform::midiOutOpen(&handle, device);
     if (result != 0) {
         handle = nullptr;
+        std::cerr << deviceLabel(device) << " cannot be opened: " << platform::midiLastOpenError()
+                  << std::endl;
         return result;
     }
     port = device;
+    if (!platform::midiOutGetProblem(handle).empty()) {
+        reportProblem();
+    }
     return 0;
+}
+
+void MidiSender::reportProblem() {
+    refusing = true;
+    std::cerr << deviceLabel(port) << " takes no bytes: " << platform::midiOutGetProblem(handle)
+              << "; what is sent is lost until it takes them" << std::endl;
+}
+
+void MidiSender::reportTaken() {
+    refusing = false;
+    std::cerr << deviceLabel(port) << " takes bytes now" << std::endl;
 }
 
 int MidiSender::send(int status, int data1, int data2, int data3) {
@@ -67,6 +89,13 @@ int MidiSender::send(int status, int data1, int data2, int data3) {
     const std::uint32_t byte3 = data3 & 0x7F;
     const int result =
         platform::midiOutShortMsg(handle, statusByte | byte1 << 8 | byte2 << 16 | byte3 << 24);
+    if (handle != nullptr && (result == 0) == refusing) {
+        if (refusing) {
+            reportTaken();
+        } else if (!platform::midiOutGetProblem(handle).empty()) {
+            reportProblem();
+        }
+    }
     if (result == 0 && recorder != nullptr) {
         recorder->record(static_cast<int>(statusByte), static_cast<int>(byte1),
                          static_cast<int>(byte2));

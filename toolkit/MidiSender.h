@@ -36,10 +36,16 @@ class MidiSender {
 
   private:
     void close();
+    // One line on the error stream when the device takes no bytes, at the open and then at
+    // the first refused message after one went out; one line when it takes them again.
+    void reportProblem();
+    void reportTaken();
 
     const PortOptions options;
     platform::MidiOutHandle handle = nullptr;
-    int port = -2;
+    int port = platform::kNoDevice;
     int trace = 0;
     MidiRecorder* recorder = nullptr;
+    // The device's problem has been reported and no message has gone out since.
+    bool refusing = false;
 };
