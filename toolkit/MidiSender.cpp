@@ -40,6 +40,7 @@ void MidiSender::close() {
     handle = nullptr;
     port = platform::kNoDevice;
     refusing = false;
+    deviceChange.clear();
 }
 
 int MidiSender::open(int device) {
@@ -65,21 +66,23 @@ int MidiSender::open(int device) {
         return result;
     }
     port = device;
-    if (!platform::midiOutGetProblem(handle).empty()) {
-        reportProblem();
+    refusing = !platform::midiOutGetProblem(handle).empty();
+    if (refusing) {
+        std::cerr << problemLine() << std::endl;
     }
     return 0;
 }
 
-void MidiSender::reportProblem() {
-    refusing = true;
-    std::cerr << deviceLabel(port) << " takes no bytes: " << platform::midiOutGetProblem(handle)
-              << "; what is sent is lost until it takes them" << std::endl;
+std::string MidiSender::problemLine() const {
+    return deviceLabel(port) + " takes no bytes: " + platform::midiOutGetProblem(handle) +
+           "; what is sent is lost until it takes them";
 }
 
-void MidiSender::reportTaken() {
-    refusing = false;
-    std::cerr << deviceLabel(port) << " takes bytes now" << std::endl;
+void MidiSender::printDeviceChange() {
+    if (!deviceChange.empty()) {
+        std::cerr << deviceChange << std::endl;
+        deviceChange.clear();
+    }
 }
 
 int MidiSender::send(int status, int data1, int data2, int data3) {
@@ -89,12 +92,13 @@ int MidiSender::send(int status, int data1, int data2, int data3) {
     const std::uint32_t byte3 = data3 & 0x7F;
     const int result =
         platform::midiOutShortMsg(handle, statusByte | byte1 << 8 | byte2 << 16 | byte3 << 24);
-    if (handle != nullptr && (result == 0) == refusing) {
-        if (refusing) {
-            reportTaken();
-        } else if (!platform::midiOutGetProblem(handle).empty()) {
-            reportProblem();
-        }
+    if (handle != nullptr && (result == 0) == refusing &&
+        (refusing || !platform::midiOutGetProblem(handle).empty())) {
+        refusing = !refusing;
+        // A change back before the line went out leaves nothing to tell.
+        deviceChange = !deviceChange.empty() ? ""
+                       : refusing            ? problemLine()
+                                             : deviceLabel(port) + " takes bytes now";
     }
     if (result == 0 && recorder != nullptr) {
         recorder->record(static_cast<int>(statusByte), static_cast<int>(byte1),

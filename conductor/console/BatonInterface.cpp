@@ -97,6 +97,9 @@ class BatonMainLoop {
         program.refreshTime();
         program.runProgramPass();
         stepNoiseMeasurement();
+        ports.batonPort.printDeviceChange();
+        ports.synthOut.printDeviceChange();
+        ports.otherComputerPort.printDeviceChange();
         return key;
     }
 

@@ -181,6 +181,7 @@ int SynthInterface::run() {
         synthPort.poll();
         program.refreshTime();
         program.runProgramPass();
+        synthPort.printDeviceChange();
         key = readShellKey();
     }
     program.stopProgram();
