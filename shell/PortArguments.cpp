@@ -67,7 +67,7 @@ bool PortArguments::resolve() {
         }
         const std::string problem = find(port);
         if (!problem.empty()) {
-            std::cerr << line.programName() << ": " << port.option << " " << port.text << " "
+            std::cerr << line.programName() << ": " << port.option << " \"" << port.text << "\" "
                       << problem << "; the devices are:" << std::endl;
             printDeviceList(std::cerr);
             return false;

@@ -80,39 +80,37 @@ TEST(TakenDevices, AreNeitherOfferedNorTakenAndAnEmptyDialogAsksNothing) {
          {"KOVEX_DATA_DIR", dir.file("data")}},
         dir.path());
     const char* const prompt = "Type port number choice here: ";
-    ASSERT_TRUE(program.waitForText(prompt)) << program.screen();
-    program.type("0\n");
-    ASSERT_TRUE(program.waitForText("for Baton communication:\n\t0 = Radio Baton\n\t1 = FLUID\n"))
-        << program.screen();
-    ASSERT_TRUE(program.waitForText(prompt)) << program.screen();
-    program.type("0\n");
-    ASSERT_TRUE(
-        program.waitForText("input ports for other computer communication:\n"
-                            "Every MIDI input device is in use: this port stays closed.\n"
-                            "Choose one of the following MIDI output ports for other "
-                            "computer communication:\n\t1 = FLUID\n"))
-        << program.screen();
-    ASSERT_TRUE(program.waitForText(prompt)) << program.screen();
-    program.type("0\n");
-    ASSERT_TRUE(
-        program.waitForText("MIDI output device 0 is not free: type one of the numbers listed.\n"))
-        << program.screen();
-    ASSERT_TRUE(program.waitForText(prompt)) << program.screen();
-    program.type("1\n");
-    ASSERT_TRUE(
-        program.waitForText("output ports for synthesizer communication:\n"
-                            "Every MIDI output device is in use: this port stays closed.\n"))
-        << program.screen();
-    ASSERT_TRUE(program.waitForText(kMenuBottom)) << program.screen();
-    // The closed port shows no device, and still has nothing to be offered.
-    program.type("N");
-    ASSERT_TRUE(
-        program.waitForText("synthesizer MIDI output is currently set to device: -2\n"
-                            "Choose one of the following MIDI output ports for "
-                            "synthesizer communication:\n"
-                            "Every MIDI output device is in use: this port stays closed.\n"
-                            "synthesizer MIDI output is now set to: -2\n"))
-        << program.screen();
+    // What is typed, then what the program answers to it.
+    const struct {
+        const char* typed;
+        const char* answer;
+    } steps[] = {
+        {"", prompt},
+        {"0\n", "for Baton communication:\n\t0 = Radio Baton\n\t1 = FLUID\n"},
+        {"", prompt},
+        {"0\n",
+         "input ports for other computer communication:\n"
+         "Every MIDI input device is in use: this port stays closed.\n"
+         "Choose one of the following MIDI output ports for other computer communication:\n"
+         "\t1 = FLUID\n"},
+        {"", prompt},
+        {"0\n", "MIDI output device 0 is not free: type one of the numbers listed.\n"},
+        {"", prompt},
+        {"1\n",
+         "output ports for synthesizer communication:\n"
+         "Every MIDI output device is in use: this port stays closed.\n"},
+        {"", kMenuBottom},
+        // The closed port shows no device, and still has nothing to be offered.
+        {"N",
+         "synthesizer MIDI output is currently set to device: -2\n"
+         "Choose one of the following MIDI output ports for synthesizer communication:\n"
+         "Every MIDI output device is in use: this port stays closed.\n"
+         "synthesizer MIDI output is now set to: -2\n"},
+    };
+    for (const auto& step : steps) {
+        program.type(step.typed);
+        ASSERT_TRUE(program.waitForText(step.answer)) << step.typed << program.screen();
+    }
     program.type("Q");
     EXPECT_EQ(program.waitForExit(), 0) << program.screen();
     EXPECT_EQ(program.screen().find("cannot be opened"), std::string::npos) << program.screen();

@@ -115,17 +115,17 @@ INSTANTIATE_TEST_SUITE_P(
     Names, UnfitName,
     ::testing::Values(UnfitCase{"ThatFitsNoDevice",
                                 {"--baton", "Keyboard", "--synth", "Synth"},
-                                "conductor: --baton Keyboard fits no MIDI input device"},
+                                "conductor: --baton \"Keyboard\" fits no MIDI input device"},
                       // An output's name is not an input's.
                       UnfitCase{"OfTheOtherDirection",
                                 {"--baton-in", "Synth", "--synth", "Synth"},
-                                "conductor: --baton-in Synth fits no MIDI input device"},
+                                "conductor: --baton-in \"Synth\" fits no MIDI input device"},
                       UnfitCase{"ThatFitsSeveral",
                                 {"--synth", "out"},
-                                "conductor: --synth out fits more than one MIDI output device"},
+                                "conductor: --synth \"out\" fits more than one MIDI output device"},
                       UnfitCase{"NumberOfNoDevice",
                                 {"--synth", "3"},
-                                "conductor: --synth 3 is the number of no MIDI output device"}),
+                                "conductor: --synth \"3\" is the number of no MIDI output device"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The synthesizer output on a FIFO that nothing reads yet.

@@ -325,7 +325,7 @@ TEST_F(Rillando, AnInputNameThatFitsNothingEndsWithTheDevicesAndStatus2) {
     start(1, 1, {"--input", "Pad", "--synth", "Synth"});
     EXPECT_EQ(program->waitForExit(), 2) << program->screen();
     EXPECT_TRUE(
-        program->waitForText("rillando: --input Pad fits no MIDI input device; the "
+        program->waitForText("rillando: --input \"Pad\" fits no MIDI input device; the "
                              "devices are:\nMIDI input devices:\n  0 = Keys A (stream "))
         << program->screen();
     EXPECT_FALSE(std::filesystem::exists(dir.file("synth0")));
