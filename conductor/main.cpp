@@ -9,6 +9,7 @@
 #include "conductor/score/ScorePlayer.h"
 #include "shell/CommandLine.h"
 #include "shell/DeviceOptions.h"
+#include "shell/PortArguments.h"
 #include "shell/RecordingOption.h"
 #include "shell/ShellProgram.h"
 #include "shell/TimingOptions.h"
@@ -70,8 +71,11 @@ CommandLine::About about() {
     return {
         "[OPTION]... [PIECE]...",
         "Conducts prepared scores with a Radio Baton: the tempo follows the strikes of stick 1\n"
-        "and the music plays on a synthesizer. The MIDI ports come from midi.def or from five\n"
-        "dialogs; keys typed while it runs are its commands (? and M list them, D the score's).\n"
+        "and the music plays on a synthesizer. The MIDI ports come from the options below,\n"
+        "else from midi.def, else from five dialogs; keys typed while it runs are its commands\n"
+        "(? and M list them, D the score's). DEV is a device number, a device's name or a part\n"
+        "of one that fits one device alone, or none; once one port is named, every port not\n"
+        "named stays closed. A DEV that fits no device, or several, ends it with status 2.\n"
         "\n"
         "Each PIECE is a Standard MIDI File (.mid, .midi, or any file starting with MThd),\n"
         "converted as scorec converts it by default, a score file (.p) or a score text; they\n"
@@ -98,12 +102,17 @@ CommandLine::About about() {
 
 int main(int argc, char** argv) {
     CommandLine line("conductor", about());
+    PortArguments named(line);
+    addBatonPortOptions(named);
     const RecordingOption recording(line);
     const TimingOptions timing(
         line, "play every event due in the pass that finds it, to the microsecond");
     leads.addOptions(line);
     if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv, true)) {
         return *status;
+    }
+    if (!named.resolve()) {
+        return 2;
     }
     // Every piece is read, and a MIDI file converted, before anything opens.
     ScoreList pieces;
@@ -128,5 +137,6 @@ int main(int argc, char** argv) {
     const auto silenceAll = [] { scorePlayer.silenceAll(); };
     batonPort.bindConductor(silenceAll, [] { scorePlayer.nextScore(); });
     Conductor conductor;
-    return BatonInterface({batonPort, synthOut, otherComputerPort}, conductor, silenceAll).run();
+    return BatonInterface({batonPort, synthOut, otherComputerPort}, conductor, silenceAll, named)
+        .run();
 }

@@ -328,7 +328,7 @@ TEST_F(Rillando, PortCommandsShowTheDeviceBeforeAndAfter) {
     ASSERT_TRUE(
         program->waitForText("synthesizer MIDI input is currently set to device: 0\n"
                              "Choose one of the following MIDI input ports"));
-    // The device in use is not offered, yet the other one is.
+    // The device in use is offered again, and the other one too.
     ASSERT_TRUE(program->waitForText("\t1 = Keys B\nType port number choice here: "));
     program->type("1\n");
     ASSERT_TRUE(program->waitForText("synthesizer MIDI input is now set to: 1\n"));
@@ -339,6 +339,44 @@ TEST_F(Rillando, PortCommandsShowTheDeviceBeforeAndAfter) {
     program->type("-1\n");
     EXPECT_TRUE(program->waitForText("synthesizer MIDI output is now set to: -1\n"));
     quit();
+}
+
+TEST_F(Rillando, InputNoneSweepsFromTheComputerKeyboardAlone) {
+    start(1, 0, {"--input", "none", "--synth", "Synth A"});
+    ASSERT_TRUE(
+        program->waitForText("Synthesizer output set to device 0 = Synth A\n"
+                             "Synthesizer input left closed\n"))
+        << program->screen();
+    ASSERT_TRUE(program->waitForText(kMenuBottom)) << program->screen();
+    program->type("z");
+    EXPECT_TRUE(program->waitForText("UP:   StartKey = ")) << program->screen();
+    EXPECT_TRUE(waitForNoteOns(3));
+    quit();
+}
+
+TEST_F(Rillando, PortsNamedOnTheCommandLineTakeThePlaceOfTheDialogs) {
+    start(2, 2, {"--input", "Keys B", "--synth", "1"});
+    ASSERT_TRUE(
+        program->waitForText("Synthesizer output set to device 1 = Synth B\n"
+                             "Synthesizer input set to device 1 = Keys B\n"))
+        << program->screen();
+    ASSERT_TRUE(program->waitForText(kMenuBottom)) << program->screen();
+    EXPECT_EQ(program->screen().find("Choose one of"), std::string::npos) << program->screen();
+    strike(72, 64, 1);
+    EXPECT_TRUE(waitForNoteOns(1, 1));
+    EXPECT_TRUE(sent(0).empty());
+    program->type("Q");
+    EXPECT_EQ(program->waitForExit(), 0) << program->screen();
+}
+
+TEST_F(Rillando, AnInputNameThatFitsNothingEndsWithTheDevicesAndStatus2) {
+    start(1, 1, {"--input", "Pad", "--synth", "Synth"});
+    EXPECT_EQ(program->waitForExit(), 2) << program->screen();
+    EXPECT_TRUE(
+        program->waitForText("rillando: --input \"Pad\" fits no MIDI input device; the "
+                             "devices are:\nMIDI input devices:\n  0 = Keys A (stream "))
+        << program->screen();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("synth0")));
 }
 
 TEST_F(Rillando, EndOfInputDuringADialogEndsTheProgram) {
