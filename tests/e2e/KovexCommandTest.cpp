@@ -197,23 +197,52 @@ TEST_F(KovexTakes, NamesEachTakeAfterThePieceAndLeavesTheFirstWhereItWas) {
               firstTake.end());
 }
 
-// A piece that kovex can read but conductor cannot play ends conductor in its pane at once; what
-// it said outlives the pane.
-TEST_F(KovexTakes, SaysWhyTheProgramCouldNotStart) {
+struct StartCase : NamedCase {
+    std::vector<std::string> arguments;  // "{dir}" stands for the case's folder
+    int status;
+    std::string said;  // the program's own line
+};
+
+class KovexProgramRefusal : public KovexTakes, public ::testing::WithParamInterface<StartCase> {};
+
+// What kovex can check but the program refuses (a piece it cannot play, a device name that fits
+// nothing) ends the program in its pane at once; what it said outlives the pane.
+TEST_P(KovexProgramRefusal, SaysWhyTheProgramCouldNotStart) {
     testsupport::writeText(dir.file("notes.txt"), "not a score\n");
     KovexRig rig(dir.path());
-    rig.start({"conduct", "--beat-ms", "200", "--synth", dir.file("synth"), "--takes", rig.takes(),
-               dir.file("notes.txt")});
-    EXPECT_EQ(rig.program().waitForExit(30000), 1);
+    std::vector<std::string> arguments;
+    for (const std::string& argument : GetParam().arguments) {
+        arguments.push_back(inFolder(argument, dir.path()));
+    }
+    arguments.insert(arguments.begin() + 1, {"--takes", rig.takes()});
+    rig.start(arguments);
+    EXPECT_EQ(rig.program().waitForExit(30000), GetParam().status);
     // After tmux has given the screen back, when it had it at all.
     const std::string& screen = rig.program().screen();
-    const std::size_t said = screen.rfind("notes.txt is neither a MIDI file nor a score text");
+    const std::size_t said = screen.rfind(GetParam().said);
     const std::size_t leftScreen = screen.rfind("\x1b[?1049l");
     EXPECT_NE(said, std::string::npos) << screen;
     EXPECT_TRUE(leftScreen == std::string::npos || said > leftScreen) << screen;
     EXPECT_TRUE(rig.everythingEnded()) << testing::PrintToString(rig.processes());
     EXPECT_TRUE(rig.takeFiles().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KovexProgramRefusal,
+    ::testing::Values(
+        StartCase{{"PieceItCannotPlay"},
+                  {"conduct", "--beat-ms", "200", "--synth", "{dir}/synth", "{dir}/notes.txt"},
+                  1,
+                  "notes.txt is neither a MIDI file nor a score text"},
+        StartCase{{"SynthesizerNamedNowhere"},
+                  {"conduct", "--beat-ms", "200", "--synth", "No Such Synth", "{dir}/hymn.mid"},
+                  2,
+                  "conductor: --synth \"No Such Synth\" fits no MIDI output device"},
+        StartCase{{"SweepKeyboardNamedNowhere"},
+                  {"sweep", "--from", "No Such Keys", "--synth", "{dir}/synth"},
+                  2,
+                  "rillando: --input \"No Such Keys\" fits no MIDI input device"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The options that lead a band are passed on: MIDI clock reaches the device --clock names.
 TEST_F(KovexTakes, SendsMidiClockToTheDeviceNamed) {
