@@ -285,6 +285,23 @@ INSTANTIATE_TEST_SUITE_P(Endings, KovexSignalled,
                                            Ending{{"HungUp"}, SIGHUP, 129}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// kovex killed beyond its traps, and then its terminal gone: the rig still ends, take and all.
+TEST_F(KovexTakes, EndsEverythingWhenKilledAndItsTerminalCloses) {
+    KovexRig rig(dir.path());
+    rig.start({"conduct", "--beat-ms", "200", "--synth", dir.file("synth"), "--takes", rig.takes(),
+               dir.file("hymn.mid")});
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        return std::filesystem::file_size(dir.file("synth")) > 100;
+    })) << rig.program().screen();
+    rig.program().sendSignal(SIGKILL);
+    EXPECT_EQ(rig.program().waitForExit(), 128 + SIGKILL);
+    rig.closeTerminal();
+    EXPECT_TRUE(rig.everythingEnded()) << testing::PrintToString(rig.processes());
+    const std::vector<std::string> takes = rig.takeFiles();
+    ASSERT_EQ(takes.size(), 1u) << testing::PrintToString(takes);
+    EXPECT_FALSE(testsupport::readFileBytes(rig.takes() + "/" + takes[0]).empty());
+}
+
 // A note-on with a velocity among the bytes of a synthesizer's stream.
 bool holdsNoteOn(const std::vector<std::uint8_t>& bytes) {
     for (std::size_t at = 0; at + 2 < bytes.size(); ++at) {

@@ -19,6 +19,8 @@ class KovexRig {
     // kovex with the arguments, run in the folder.
     void start(const std::vector<std::string>& arguments);
     PtyProgram& program() { return *kovex; }
+    // The pseudo-terminal closed, as a terminal window closed.
+    void closeTerminal() { kovex.reset(); }
 
     // "PID NAME" of every process that names the folder or works in it.
     std::vector<std::string> processes() const;
