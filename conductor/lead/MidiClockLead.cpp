@@ -98,13 +98,17 @@ bool MidiClockLead::takeDue(std::vector<std::uint8_t>& bytes, Clock::time_point&
         wakeAt = Clock::time_point::max();
         return false;
     }
-    wakeAt = clockDue(sent);
-    if (Clock::now() < wakeAt) {
+    // A thread that a busy machine held back catches up at twice the rate at most, never in a
+    // burst.
+    const Clock::duration spacing = spanLength / (target - spanFirst);
+    wakeAt = std::max(clockDue(sent), lastSent + spacing / 2);
+    const Clock::time_point now = Clock::now();
+    if (now < wakeAt) {
         return false;
     }
     bytes.push_back(kClock);
     ++sent;
-    lastSent = wakeAt;
+    lastSent = now;
     return true;
 }
 
