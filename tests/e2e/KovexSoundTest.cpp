@@ -63,7 +63,7 @@ TEST_P(KovexHeard, SoundsAStrikeEndsEverythingAtQAndKeepsTheTakeAndItsPicture) {
     ASSERT_TRUE(server.hasPort("kovex:left")) << rig.program().screen();
     ASSERT_TRUE(recorder->listenTo("kovex:left", "kovex:right"));
 
-    // Strikes until one is heard: those before conductor reads its baton wait in the FIFO.
+    // Strikes until one is heard: one struck before conductor reads its baton goes unheard.
     const jack_nframes_t start = recorder->now();
     double level = -1000;
     for (int strikes = 0; strikes < 20 && level < HeardSynthesizer::kHeard; ++strikes) {
