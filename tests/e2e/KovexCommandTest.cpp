@@ -1,0 +1,336 @@
+// kovex's command line, and its takes: named after the piece, and never one over another.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/ConductorStage.h"
+#include "tests/e2e/KovexRig.h"
+#include "tests/support/TestSupport.h"
+
+namespace e2e {
+
+namespace {
+
+struct CommandCase : NamedCase {
+    std::vector<std::string> arguments;  // "{dir}" stands for the case's folder
+    bool withoutTmux;
+    int status;
+    std::string printed;  // on standard output, or else the one line of the error stream
+};
+
+std::string inFolder(std::string argument, const std::string& folder) {
+    const std::size_t at = argument.find("{dir}");
+    return at == std::string::npos ? argument : argument.replace(at, 5, folder);
+}
+
+class KovexCommand : public ::testing::TestWithParam<CommandCase> {
+  protected:
+    // A PATH that has what kovex needs before it looks for tmux, and not tmux.
+    std::string pathWithoutTmux() const {
+        const std::string bin = dir.file("bin");
+        std::filesystem::create_directory(bin);
+        for (const char* program : {"bash", "dirname", "readlink"}) {
+            std::filesystem::create_symlink(std::string("/usr/bin/") + program,
+                                            bin + "/" + program);
+        }
+        return bin;
+    }
+
+    testsupport::TempDir dir;
+};
+
+TEST_P(KovexCommand, AnswersWithItsTextAndStatusBeforeStartingAnything) {
+    const CommandCase& c = GetParam();
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments) {
+        arguments.push_back(inFolder(argument, dir.path()));
+    }
+    testsupport::Environment environment{{"TMPDIR", dir.path()}};
+    if (c.withoutTmux) {
+        environment.emplace_back("PATH", pathWithoutTmux());
+    }
+    const testsupport::ProgramRun run =
+        testsupport::runProgram(KOVEX_BINARY, arguments, environment, dir.path());
+    const std::string printed = inFolder(c.printed, dir.path());
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    if (c.status == 0) {
+        EXPECT_NE(run.out.find(printed), std::string::npos) << run.out;
+        EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_EQ(run.err.rfind("kovex: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(printed), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
+    }
+    // Nothing was made: no stage, no takes.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}),
+              c.withoutTmux ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KovexCommand,
+    ::testing::Values(
+        CommandCase{{"Help"}, {"--help"}, false, 0, "Usage: kovex conduct"},
+        CommandCase{{"Version"}, {"--version"}, false, 0, "kovex " KOVEX_VERSION},
+        CommandCase{{"Devices"}, {"devices"}, false, 0, "MIDI input devices:"},
+        CommandCase{{"NoCommand"}, {}, false, 2, "give conduct, sweep or devices"},
+        CommandCase{{"UnknownCommand"}, {"perform"}, false, 2, "unknown command perform"},
+        CommandCase{{"UnknownOption"}, {"conduct", "--loud"}, false, 2, "unknown option --loud"},
+        CommandCase{{"TwoBatons"},
+                    {"conduct", "--keys", "--beat-ms", "500"},
+                    false,
+                    2,
+                    "--keys and --beat-ms both choose the baton"},
+        CommandCase{{"BeatNotANumber"},
+                    {"conduct", "--beat-ms", "fast"},
+                    false,
+                    2,
+                    "--beat-ms takes whole milliseconds"},
+        CommandCase{
+            {"OptionWithoutItsValue"}, {"conduct", "--from"}, false, 2, "--from needs a value"},
+        CommandCase{{"MappingWithoutController"},
+                    {"conduct", "--map", "pads.map"},
+                    false,
+                    2,
+                    "give it with --from DEVICE"},
+        CommandCase{{"UnreadablePiece"},
+                    {"conduct", "{dir}/missing.mid"},
+                    false,
+                    1,
+                    "cannot read {dir}/missing.mid"},
+        CommandCase{{"SweepWithAPiece"}, {"sweep", "song.mid"}, false, 2, "sweep takes no operand"},
+        CommandCase{{"NoTmux"},
+                    {"conduct"},
+                    true,
+                    1,
+                    "tmux is not installed; install it: sudo apt-get install tmux"},
+        CommandCase{{"NoTerminal"}, {"conduct"}, false, 1, "start it from one"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What kovex refuses in a terminal, before it starts anything: a device or a folder it cannot use.
+class KovexRefusal : public ::testing::TestWithParam<CommandCase> {
+  protected:
+    testsupport::TempDir dir;
+};
+
+TEST_P(KovexRefusal, SaysWhatToGiveInOneLineAndStartsNothing) {
+    std::vector<std::string> arguments;
+    for (const std::string& argument : GetParam().arguments) {
+        arguments.push_back(inFolder(argument, dir.path()));
+    }
+    KovexRig rig(dir.path());
+    rig.start(arguments);
+    EXPECT_EQ(rig.program().waitForExit(), GetParam().status) << rig.program().screen();
+    EXPECT_NE(rig.program().screen().find("kovex: " + inFolder(GetParam().printed, dir.path())),
+              std::string::npos)
+        << rig.program().screen();
+    EXPECT_TRUE(rig.everythingEnded()) << testing::PrintToString(rig.processes());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KovexRefusal,
+    ::testing::Values(CommandCase{{"DeviceNumberNotListed"},
+                                  {"conduct", "--synth", "7"},
+                                  false,
+                                  2,
+                                  "there is no MIDI output device 7; kovex devices lists them"},
+                      CommandCase{{"ControllerThatCannotBeOpened"},
+                                  {"conduct", "--from", "{dir}/pad"},
+                                  false,
+                                  1,
+                                  "batonsim: cannot read the controller at {dir}/pad"},
+                      CommandCase{{"TakesFolderNotWritable"},
+                                  {"conduct", "--takes", "/proc/takes"},
+                                  false,
+                                  1,
+                                  "cannot write takes to /proc/takes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two takes of one piece, the synthesizer a file, batonsim striking a steady beat.
+class KovexTakes : public ::testing::Test {
+  protected:
+    KovexTakes() {
+        testsupport::writeBytes(dir.file("hymn.mid"), KovexRig::hymn());
+        testsupport::writeText(dir.file("synth"), "");
+    }
+
+    // A take played until the synthesizer has had some notes, then Q.
+    void take() {
+        KovexRig rig(dir.path());
+        const auto before = std::filesystem::file_size(dir.file("synth"));
+        rig.start({"conduct", "--beat-ms", "200", "--synth", dir.file("synth"), "--takes",
+                   rig.takes(), dir.file("hymn.mid")});
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            return std::filesystem::file_size(dir.file("synth")) > before + 100;
+        })) << rig.program().screen();
+        EXPECT_EQ(rig.quit(), 0) << rig.program().screen();
+    }
+
+    testsupport::TempDir dir;
+};
+
+TEST_F(KovexTakes, NamesEachTakeAfterThePieceAndLeavesTheFirstWhereItWas) {
+    KovexRig rig(dir.path());
+    ASSERT_NO_FATAL_FAILURE(take());
+    const std::vector<std::string> first = rig.takeFiles();
+    ASSERT_EQ(first.size(), 2u) << testing::PrintToString(first);
+    const std::vector<std::uint8_t> firstTake =
+        testsupport::readFileBytes(rig.takes() + "/" + first[0]);
+    ASSERT_NO_FATAL_FAILURE(take());
+    const std::vector<std::string> both = rig.takeFiles();
+    ASSERT_EQ(both.size(), 4u) << testing::PrintToString(both);
+    const std::regex named(R"(hymn-\d{8}-\d{6}(-\d+)?\.(mid|png))");
+    for (const std::string& name : both) {
+        EXPECT_TRUE(std::regex_match(name, named)) << name;
+    }
+    // Each take has its picture beside it.
+    EXPECT_EQ(both[0].substr(0, both[0].size() - 4), both[1].substr(0, both[1].size() - 4));
+    EXPECT_EQ(both[2].substr(0, both[2].size() - 4), both[3].substr(0, both[3].size() - 4));
+    EXPECT_EQ(testsupport::readFileBytes(rig.takes() + "/" + first[0]), firstTake);
+    // The take's score marker names the piece too.
+    const std::string marker = "hymn.mid";
+    EXPECT_NE(std::search(firstTake.begin(), firstTake.end(), marker.begin(), marker.end()),
+              firstTake.end());
+}
+
+struct StartCase : NamedCase {
+    std::vector<std::string> arguments;  // "{dir}" stands for the case's folder
+    int status;
+    std::string said;  // the program's own line
+};
+
+class KovexProgramRefusal : public KovexTakes, public ::testing::WithParamInterface<StartCase> {};
+
+// What kovex can check but the program refuses (a piece it cannot play, a device name that fits
+// nothing) ends the program in its pane at once; what it said outlives the pane.
+TEST_P(KovexProgramRefusal, SaysWhyTheProgramCouldNotStart) {
+    testsupport::writeText(dir.file("notes.txt"), "not a score\n");
+    KovexRig rig(dir.path());
+    std::vector<std::string> arguments;
+    for (const std::string& argument : GetParam().arguments) {
+        arguments.push_back(inFolder(argument, dir.path()));
+    }
+    arguments.insert(arguments.begin() + 1, {"--takes", rig.takes()});
+    rig.start(arguments);
+    EXPECT_EQ(rig.program().waitForExit(30000), GetParam().status);
+    // After tmux has given the screen back, when it had it at all.
+    const std::string& screen = rig.program().screen();
+    const std::size_t said = screen.rfind(GetParam().said);
+    const std::size_t leftScreen = screen.rfind("\x1b[?1049l");
+    EXPECT_NE(said, std::string::npos) << screen;
+    EXPECT_TRUE(leftScreen == std::string::npos || said > leftScreen) << screen;
+    EXPECT_TRUE(rig.everythingEnded()) << testing::PrintToString(rig.processes());
+    EXPECT_TRUE(rig.takeFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KovexProgramRefusal,
+    ::testing::Values(
+        StartCase{{"PieceItCannotPlay"},
+                  {"conduct", "--beat-ms", "200", "--synth", "{dir}/synth", "{dir}/notes.txt"},
+                  1,
+                  "notes.txt is neither a MIDI file nor a score text"},
+        StartCase{{"SynthesizerNamedNowhere"},
+                  {"conduct", "--beat-ms", "200", "--synth", "No Such Synth", "{dir}/hymn.mid"},
+                  2,
+                  "conductor: --synth \"No Such Synth\" fits no MIDI output device"},
+        StartCase{{"SweepKeyboardNamedNowhere"},
+                  {"sweep", "--from", "No Such Keys", "--synth", "{dir}/synth"},
+                  2,
+                  "rillando: --input \"No Such Keys\" fits no MIDI input device"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The options that lead a band are passed on: MIDI clock reaches the device --clock names.
+TEST_F(KovexTakes, SendsMidiClockToTheDeviceNamed) {
+    testsupport::writeText(dir.file("drums"), "");
+    KovexRig rig(dir.path());
+    rig.start({"conduct", "--beat-ms", "200", "--synth", dir.file("synth"), "--clock",
+               dir.file("drums"), "--takes", rig.takes(), dir.file("hymn.mid")});
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        const std::vector<std::uint8_t> clock = testsupport::readFileBytes(dir.file("drums"));
+        return std::count(clock.begin(), clock.end(), 0xF8) >= 24;
+    })) << rig.program().screen();
+    EXPECT_EQ(rig.quit(), 0) << rig.program().screen();
+}
+
+struct Ending : NamedCase {
+    int signal;
+    int status;
+};
+
+class KovexSignalled : public KovexTakes, public ::testing::WithParamInterface<Ending> {};
+
+// A kill or a closed terminal ends the program in its own order, and the take is kept and drawn.
+TEST_P(KovexSignalled, EndsEverythingAndKeepsTheTake) {
+    KovexRig rig(dir.path());
+    rig.start({"conduct", "--beat-ms", "200", "--synth", dir.file("synth"), "--takes", rig.takes(),
+               dir.file("hymn.mid")});
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        return std::filesystem::file_size(dir.file("synth")) > 100;
+    })) << rig.program().screen();
+    rig.program().sendSignal(GetParam().signal);
+    EXPECT_EQ(rig.program().waitForExit(30000), GetParam().status) << rig.program().screen();
+    EXPECT_TRUE(rig.everythingEnded()) << testing::PrintToString(rig.processes());
+    const std::vector<std::string> takes = rig.takeFiles();
+    ASSERT_EQ(takes.size(), 2u) << testing::PrintToString(takes);
+    EXPECT_FALSE(testsupport::readFileBytes(rig.takes() + "/" + takes[0]).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, KovexSignalled,
+                         ::testing::Values(Ending{{"Terminated"}, SIGTERM, 143},
+                                           Ending{{"HungUp"}, SIGHUP, 129}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// kovex killed beyond its traps, and then its terminal gone: the rig still ends, take and all.
+TEST_F(KovexTakes, EndsEverythingWhenKilledAndItsTerminalCloses) {
+    KovexRig rig(dir.path());
+    rig.start({"conduct", "--beat-ms", "200", "--synth", dir.file("synth"), "--takes", rig.takes(),
+               dir.file("hymn.mid")});
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        return std::filesystem::file_size(dir.file("synth")) > 100;
+    })) << rig.program().screen();
+    rig.program().sendSignal(SIGKILL);
+    EXPECT_EQ(rig.program().waitForExit(), 128 + SIGKILL);
+    rig.closeTerminal();
+    EXPECT_TRUE(rig.everythingEnded()) << testing::PrintToString(rig.processes());
+    const std::vector<std::string> takes = rig.takeFiles();
+    ASSERT_EQ(takes.size(), 1u) << testing::PrintToString(takes);
+    EXPECT_FALSE(testsupport::readFileBytes(rig.takes() + "/" + takes[0]).empty());
+}
+
+// A note-on with a velocity among the bytes of a synthesizer's stream.
+bool holdsNoteOn(const std::vector<std::uint8_t>& bytes) {
+    for (std::size_t at = 0; at + 2 < bytes.size(); ++at) {
+        if ((bytes[at] & 0xF0) == 0x90 && bytes[at + 1] < 0x80 && bytes[at + 2] > 0 &&
+            bytes[at + 2] < 0x80) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// kovex sweep played from rillando's pane, the synthesizer a file.
+TEST(KovexSweep, PlaysFromTheComputerKeyboardAndKeepsTheTakeAndItsPicture) {
+    testsupport::TempDir dir;
+    testsupport::writeText(dir.file("synth"), "");
+    KovexRig rig(dir.path());
+    rig.start({"sweep", "--synth", dir.file("synth"), "--takes", rig.takes()});
+    // Keys typed before rillando reads its terminal are lost, so z is typed until one sounds.
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        rig.program().type("z");
+        return holdsNoteOn(testsupport::readFileBytes(dir.file("synth")));
+    })) << rig.program().screen();
+    EXPECT_EQ(rig.quit(), 0) << rig.program().screen();
+    const std::vector<std::string> takes = rig.takeFiles();
+    ASSERT_EQ(takes.size(), 2u) << testing::PrintToString(takes);
+    EXPECT_TRUE(std::regex_match(takes[0], std::regex(R"(sweep-\d{8}-\d{6}\.mid)"))) << takes[0];
+    EXPECT_EQ(takes[1], takes[0].substr(0, takes[0].size() - 4) + ".png");
+}
+
+}  // namespace
+
+}  // namespace e2e
