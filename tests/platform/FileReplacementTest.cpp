@@ -81,7 +81,9 @@ TEST_P(FileDurability, SyncsTheContentsBeforeTheRenameAndTheFolderAfterIt) {
         fs::create_hard_link(file, folder + "/other.mid");
     }
     const std::string log = folder + "/strace.log";
-    const std::string command = "strace -qq -y -o " + quoted(log) +
+    // LeakSanitizer cannot run under strace's ptrace; the tool's leaks are the address build's
+    // other tests' to find.
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -qq -y -o " + quoted(log) +
                                 " -e trace=fsync,fdatasync,rename,renameat,renameat2 " +
                                 REPLACE_FILE_TOOL + " " + quoted(file) + " 'new take'";
     ASSERT_EQ(std::system(command.c_str()), 0);
