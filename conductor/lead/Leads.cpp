@@ -105,6 +105,8 @@ double Leads::followedMsPerBeat() const {
     return 0.0;
 }
 
+void Leads::leaveLink() {}
+
 #else
 
 bool Leads::openTransport(const std::string& program) {
@@ -129,6 +131,12 @@ double Leads::followedMsPerBeat() const {
     return link != nullptr ? link->sessionMsPerBeat() : 0.0;
 }
 
+void Leads::leaveLink() {
+    if (link != nullptr) {
+        link->leave();
+    }
+}
+
 #endif
 
 void Leads::finish() {
@@ -138,4 +146,5 @@ void Leads::finish() {
     if (clock) {
         clock->finish();
     }
+    leaveLink();
 }

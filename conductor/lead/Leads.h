@@ -26,7 +26,8 @@ class Leads {
     Lead* lead() { return group.empty() ? nullptr : &group; }
     // The Link session's beat length in milliseconds when the score follows it, else 0.
     double followedMsPerBeat() const;
-    // Before the program ends: playback's leads stop, the clock's last byte is a Stop.
+    // Before the program ends: playback's leads stop, the clock's last byte is a Stop, and the
+    // Link session is left.
     void finish();
 
   private:
@@ -34,6 +35,7 @@ class Leads {
     bool openTransport(const std::string& program);
     bool joinLink(const std::string& program);
     void add(std::unique_ptr<Lead> lead);
+    void leaveLink();
 
     bool linkAsked = false;
     bool followAsked = false;

@@ -41,7 +41,14 @@ LinkLead::LinkLead(bool follow) : session(std::make_unique<Session>()), follow(f
 }
 
 LinkLead::~LinkLead() {
-    session->link.enable(false);
+    leave();
+}
+
+void LinkLead::leave() {
+    if (session != nullptr) {
+        session->link.enable(false);
+        session.reset();
+    }
 }
 
 void LinkLead::started(const Position& at) {
@@ -95,7 +102,7 @@ void LinkLead::beat(const Beat& beat) {
 }
 
 double LinkLead::sessionMsPerBeat() const {
-    if (!follow) {
+    if (!follow || session == nullptr) {
         return 0;
     }
     return kMsPerMinute / session->link.captureAppSessionState().tempo();

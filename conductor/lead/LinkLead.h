@@ -21,8 +21,12 @@ class LinkLead : public Lead {
     void beat(const Beat& beat) override;
     void stopped() override;
 
-    // The session's tempo as the milliseconds of a beat; 0 while not following.
+    // The session's tempo as the milliseconds of a beat; 0 while not following or once left.
     double sessionMsPerBeat() const;
+    // Leaves the session and ends Link's threads, while the program's static objects (the
+    // network library's error categories among them) still stand: a Link ended by a global's
+    // destructor would use them after they are gone.
+    void leave();
 
   private:
     struct Session;
