@@ -18,7 +18,7 @@ HeardSynthesizer::HeardSynthesizer(const std::string& folder)
     : serverName("kovex-sound-" + std::to_string(::getpid())),
       serverVariable("JACK_DEFAULT_SERVER", serverName),
       noServerStarted("JACK_NO_START_SERVER", "1"),
-      server(serverName),
+      server(serverName, testsupport::JackServer::Cycles::WaitForClients),
       logPath(folder + "/fluidsynth.log") {}
 
 void HeardSynthesizer::start() {

@@ -16,7 +16,13 @@ namespace {
 // The process's command line, its words apart by blanks, and its working folder.
 std::string describe(const std::filesystem::path& process) {
     std::ifstream file(process / "cmdline", std::ios::binary);
-    std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string line;
+    try {
+        line.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        // The process ended while it was read.
+        return "";
+    }
     std::replace(line.begin(), line.end(), '\0', ' ');
     std::error_code error;
     return line + " " + std::filesystem::read_symlink(process / "cwd", error).string();

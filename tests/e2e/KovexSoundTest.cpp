@@ -47,7 +47,7 @@ class KovexHeard : public ::testing::TestWithParam<Baton> {
     const std::string serverName = "kovex-rig-" + std::to_string(::getpid());
     testsupport::ScopedEnv serverVariable{"JACK_DEFAULT_SERVER", serverName};
     testsupport::ScopedEnv noServerStarted{"JACK_NO_START_SERVER", "1"};
-    testsupport::JackServer server{serverName};
+    testsupport::JackServer server{serverName, testsupport::JackServer::Cycles::WaitForClients};
     std::unique_ptr<testsupport::AudioRecorder> recorder;
     KovexRig rig{dir.path()};
 };

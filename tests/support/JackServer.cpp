@@ -16,13 +16,19 @@ void silentJack(const char*) {}
 
 }  // namespace
 
-JackServer::JackServer(const std::string& name) {
+JackServer::JackServer(const std::string& name, Cycles cycles) {
     pid = ::fork();
     if (pid == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         const int quiet = ::open("/dev/null", O_WRONLY);
         ::dup2(quiet, 1);
         ::dup2(quiet, 2);
+        // A client that a busy machine holds back may take seconds over a cycle before the
+        // server gives up on it.
+        if (cycles == Cycles::WaitForClients) {
+            ::execlp("jackd", "jackd", "-r", "-S", "-t", "5000", "-n", name.c_str(), "-d", "dummy",
+                     nullptr);
+        }
         ::execlp("jackd", "jackd", "-r", "-n", name.c_str(), "-d", "dummy", nullptr);
         ::_exit(127);
     }

@@ -13,7 +13,13 @@ namespace testsupport {
 // lock "jack".
 class JackServer {
   public:
-    explicit JackServer(const std::string& name);
+    // How the server runs its cycles: as JACK does by default, each cycle on time whether the
+    // clients of the last have finished or not (a late reader then misses what a cycle carried),
+    // or waiting for every client, so that on a busy machine cycles grow longer and nothing
+    // sent is lost: for the tests that listen, where a lost note-off would sound on.
+    enum class Cycles { OnTime, WaitForClients };
+
+    explicit JackServer(const std::string& name, Cycles cycles = Cycles::OnTime);
     ~JackServer();
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
