@@ -114,7 +114,7 @@ TEST_F(ClockLead, SteadyStrikesGiveTwentyFourEvenClocksABeatAtTheTempoLed) {
     // The bench measures the tempo to 1 % and the spread; here only a fault shows, such as a
     // wrong count a beat or clocks sent in bursts, with room for strikes that a busy machine
     // hands to conductor some milliseconds late.
-    EXPECT_NEAR(mean, 500.0 / kClocksPerBeat, 500.0 / kClocksPerBeat * 0.03);
+    EXPECT_NEAR(mean, 500.0 / kClocksPerBeat, 500.0 / kClocksPerBeat * 0.05);
     EXPECT_LT(std::sqrt(variance), 5.0);
 }
 

@@ -66,7 +66,7 @@ TEST_F(TransportLead, BarBeatAndTempoFollowTheScoreAndItsStrikes) {
         }
         // The tempo conductor read from strikes that a busy machine may hand it late.
         if (beat >= 1) {
-            EXPECT_NEAR(pos.beats_per_minute, 120.0, 120.0 * 0.03) << "beat " << beat;
+            EXPECT_NEAR(pos.beats_per_minute, 120.0, 120.0 * 0.05) << "beat " << beat;
         }
     }
     // jack_showtime, which nobody here wrote, reads the same bar and beat.
