@@ -2,13 +2,16 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "bench/BurstCounts.h"
+#include "bench/CpuLoad.h"
 #include "bench/Figures.h"
 #include "tests/support/TestSupport.h"
+#include "toolkit/MidiFile.h"
 
 namespace figures {
 namespace {
@@ -41,25 +44,61 @@ std::string beatScore(int beats) {
     return score.str();
 }
 
+constexpr int kChordKeys = 8;
+constexpr std::uint8_t kFirstChordKey = 60;
+constexpr std::uint8_t kOffBeatKey = 79;
+constexpr int kOffBeatStrikeMs = 495;
+constexpr int kOffBeatBeats = 24;
+
+// A MIDI file at 120 bpm in 4/4: on every quarter an 8-note chord, and an eighth note off the
+// beat, half way to the next one.
+MidiFile chordsAndOffBeats(int beats) {
+    constexpr std::uint32_t kQuarter = 480;
+    MidiFile file;
+    const std::size_t track = file.addTrack();
+    file.addMeta(track, 0, MidiFile::kTempo, std::string("\x07\xA1\x20", 3));
+    file.addMeta(track, 0, MidiFile::kTimeSignature, std::string("\x04\x02\x18\x08", 4));
+    for (int beat = 0; beat < beats; ++beat) {
+        const std::uint32_t on = static_cast<std::uint32_t>(beat) * kQuarter;
+        for (int k = 0; k < kChordKeys; ++k) {
+            file.addChannelMessage(track, on, 0x90, kFirstChordKey + k, 90);
+        }
+        file.addChannelMessage(track, on + kQuarter / 2, 0x90, kOffBeatKey, 90);
+        for (int k = 0; k < kChordKeys; ++k) {
+            file.addChannelMessage(track, on + kQuarter - 20, 0x80, kFirstChordKey + k, 0);
+        }
+        file.addChannelMessage(track, on + kQuarter - 10, 0x80, kOffBeatKey, 0);
+    }
+    return file;
+}
+
+// What conductor plays: the bench's own beat score as text, or a MIDI file.
+struct Piece {
+    int beats = 0;
+    std::optional<MidiFile> midi;
+};
+
 // conductor with its ports from midi.def: the baton on stream devices, the synthesizer on a
 // FIFO the bench reads, the other computer on a silent FIFO and a file.
 class ConductorRig {
   public:
     // The baton's output goes to this path: a file, or the FIFO that batonsim reads.
-    ConductorRig(const Setup& setup, int beats, bool batonOutputIsFifo)
+    ConductorRig(const Setup& setup, int beats, bool batonOutputIsFifo,
+                 const std::vector<std::string>& options = {})
+        : ConductorRig(setup, Piece{beats, std::nullopt}, batonOutputIsFifo, options) {}
+    ConductorRig(const Setup& setup, const Piece& piece, bool batonOutputIsFifo,
+                 const std::vector<std::string>& options)
         : batonIn(makeFifo("baton-in")), synthOut(makeFifo("synth-out")), tap(synthOut) {
         batonOut = batonOutputIsFifo ? makeFifo("to-baton") : folder.file("to-baton");
         testsupport::writeText(folder.file("midi.def"), "0 0 1 1 2\n");
-        compileScore(setup, beats);
+        compileScore(setup, piece);
         const std::string inputs =
             testsupport::streamDevices({{"baton", batonIn}, {"other", makeFifo("other-in")}});
         const std::string outputs = testsupport::streamDevices(
             {{"baton", batonOut}, {"synth", synthOut}, {"other", folder.file("other-out")}});
-        program = std::make_unique<Program>(
-            Program::Launch{setup.binary("conductor"),
-                            {},
-                            measure::streamEnvironment(inputs, outputs, folder.path()),
-                            folder.path()});
+        program = std::make_unique<Program>(Program::Launch{
+            setup.binary("conductor"), options,
+            measure::streamEnvironment(inputs, outputs, folder.path()), folder.path()});
         if (!program->waitForText("SCORE0")) {
             throw std::runtime_error("conductor did not start");
         }
@@ -83,9 +122,14 @@ class ConductorRig {
     }
 
   private:
-    void compileScore(const Setup& setup, int beats) {
-        const std::string source = folder.file("score0.txt");
-        testsupport::writeText(source, beatScore(beats));
+    void compileScore(const Setup& setup, const Piece& piece) {
+        std::string source = folder.file("score0.txt");
+        if (piece.midi) {
+            source = folder.file("score0.mid");
+            testsupport::writeBytes(source, piece.midi->write());
+        } else {
+            testsupport::writeText(source, beatScore(piece.beats));
+        }
         const std::string command =
             "'" + setup.binary("scorec") + "' '" + source + "' '" + folder.file("score0.p") + "'";
         if (std::system(command.c_str()) != 0) {
@@ -160,18 +204,72 @@ void burst(const Setup& setup, int multiple, ResultTable& table) {
 }  // namespace
 
 void strikeToSound(const Setup& setup, ResultTable& table) {
-    Samples figure;
+    // The floor of each load, measured in the same run.
+    const Samples quietFloor = measure::relayFloor(setup, kStickOneTrigger, isTriggerEnd, 200);
+    Samples loadedFloor;
     {
-        ConductorRig rig(setup, kStrikeRounds + 10, false);
-        // The player counts its last accepted strike from the program's start, so a strike in
-        // the first 100 ms would be ignored as too close to it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        figure = measure::latency(rig.input(), rig.output(), kStickOneTrigger,
-                                  measure::isSoundingNote, kStrikeRounds, 120, 170);
+        const CpuLoad load;
+        loadedFloor = measure::relayFloor(setup, kStickOneTrigger, isTriggerEnd, 200);
     }
-    const Samples floor = measure::relayFloor(setup, kStickOneTrigger, isTriggerEnd, 200);
-    table.add("strike to sound, conductor", "ms", figure, measure::floorNote(figure, floor));
-    table.add("strike to sound, byte relay", "ms", floor);
+    for (const measure::Variant& variant : measure::latencyVariants()) {
+        Samples figure;
+        {
+            ConductorRig rig(setup, kStrikeRounds + 10, false, variant.options);
+            const std::optional<CpuLoad> load =
+                variant.loaded ? std::optional<CpuLoad>(std::in_place) : std::nullopt;
+            // The player counts its last accepted strike from the program's start, so a strike
+            // in the first 100 ms would be ignored as too close to it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            figure = measure::latency(rig.input(), rig.output(), kStickOneTrigger,
+                                      measure::isSoundingNote, kStrikeRounds, 120, 170);
+        }
+        const Samples& floor = variant.loaded ? loadedFloor : quietFloor;
+        table.add("strike to sound, conductor" + variant.label, "ms", figure,
+                  measure::floorNote(figure, floor));
+    }
+    table.add("strike to sound, byte relay", "ms", quietFloor);
+    table.add("strike to sound, byte relay, all cores busy", "ms", loadedFloor);
+}
+
+// A converted MIDI file conducted by strikes exactly 495 ms apart from the bench: how long
+// after a strike its chord's first and last notes sound, and where the off-beat eighth falls
+// (written 247.5 ms after the beat).
+void chordAndOffBeat(const Setup& setup, ResultTable& table) {
+    for (const std::string& option : {std::string(), std::string("--exact")}) {
+        const std::string label = option.empty() ? "" : ", " + option;
+        ConductorRig rig(
+            setup, Piece{0, chordsAndOffBeats(kOffBeatBeats + 4)}, false,
+            option.empty() ? std::vector<std::string>{} : std::vector<std::string>{option});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::vector<BenchClock::time_point> strikes;
+        auto next = BenchClock::now();
+        for (int beat = 0; beat < kOffBeatBeats; ++beat) {
+            std::this_thread::sleep_until(next);
+            strikes.push_back(rig.input().write(kStickOneTrigger));
+            next += std::chrono::milliseconds(kOffBeatStrikeMs);
+        }
+        rig.output().waitForQuiet(kOffBeatStrikeMs, 2 * kOffBeatStrikeMs);
+        const auto arrivals = rig.output().arrivals();
+        const auto firsts = timesOf(arrivals, soundingKey(kFirstChordKey));
+        const auto lasts = timesOf(arrivals, soundingKey(kFirstChordKey + kChordKeys - 1));
+        const auto offBeats = timesOf(arrivals, soundingKey(kOffBeatKey));
+        Samples toFirst;
+        Samples spread;
+        Samples offBeat;
+        const std::size_t beats = std::min({strikes.size(), firsts.size(), lasts.size()});
+        for (std::size_t k = kSettlingBeats; k < beats; ++k) {
+            toFirst.add(millisecondsBetween(strikes[k], firsts[k]));
+            spread.add(millisecondsBetween(firsts[k], lasts[k]));
+            if (k < offBeats.size()) {
+                offBeat.add(millisecondsBetween(firsts[k], offBeats[k]));
+            }
+        }
+        table.add("strike to first chord note, converted file" + label, "ms", toFirst);
+        table.add("first to last note of an 8-note chord" + label, "ms", spread,
+                  "target <= 0.3 ms");
+        table.add("off-beat eighth after its beat" + label, "ms", offBeat,
+                  "strikes 495 ms apart; written 247.5 ms");
+    }
 }
 
 void conductedTempo(const Setup& setup, ResultTable& table) {

@@ -73,9 +73,35 @@ void addCpuCost(const std::string& figure, const Program& program, ResultTable& 
 std::string floorNote(const Samples& figure, const Samples& floor) {
     std::ostringstream note;
     note.precision(3);
-    note << "floor (byte relay) median " << floor.median() << " ms, p99 " << floor.percentile99()
-         << " ms; ratio of medians " << figure.median() / floor.median() << "x";
+    note << "relay median " << floor.median() << " ms, p99 " << floor.percentile99() << " ms; x"
+         << figure.median() / floor.median() << " / x"
+         << figure.percentile99() / floor.percentile99() << "; +"
+         << figure.median() - floor.median() << " / +"
+         << figure.percentile99() - floor.percentile99() << " ms";
     return note.str();
+}
+
+const std::vector<Variant>& latencyVariants() {
+    static const std::vector<Variant> variants{
+        {"", {}, false},
+        {", --exact", {"--exact"}, false},
+        {", all cores busy", {}, true},
+        {", --exact, all cores busy", {"--exact"}, true},
+        {", --exact --realtime, all cores busy", {"--exact", "--realtime"}, true},
+    };
+    return variants;
+}
+
+void addWakeUps(const std::string& figure, const Program& program, ResultTable& table) {
+    Samples samples;
+    long sleeps = program.mainThreadSleeps();
+    for (int second = 0; second < 3; ++second) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const long next = program.mainThreadSleeps();
+        samples.add(static_cast<double>(next - sleeps));
+        sleeps = next;
+    }
+    table.add(figure, "1/s", samples, "voluntary context switches of the main thread a second");
 }
 
 }  // namespace measure

@@ -15,6 +15,16 @@ namespace measure {
 // The speed of a MIDI cable: 31,250 baud, ten bits a byte.
 constexpr double kWireBytesPerSecond = 3125.0;
 
+// A way of running a program: its timing options, and whether every core is kept busy.
+struct Variant {
+    std::string label;
+    std::vector<std::string> options;
+    bool loaded = false;
+};
+// Quiet: the specified timing and the exact one; loaded: both again, and exact at real-time
+// priority.
+const std::vector<Variant>& latencyVariants();
+
 // Where the programs and the relay are, and the stream-device set-up they run with.
 struct Setup {
     std::string binDir;
@@ -44,7 +54,10 @@ constexpr int kBurstMultiples[] = {1, 10, 100};
 // table's row of that name.
 void addCpuCost(const std::string& figure, const Program& program, ResultTable& table);
 
-// "median 0.52 ms is 12.3x the floor"
+// "floor (byte relay) median 0.15 ms, p99 0.26 ms; ratio of medians 7x, of p99 6x"
 std::string floorNote(const Samples& figure, const Samples& floor);
+
+// Main-thread wake-ups a second over three seconds, as the table's row of that name.
+void addWakeUps(const std::string& figure, const Program& program, ResultTable& table);
 
 }  // namespace measure

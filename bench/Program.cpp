@@ -104,6 +104,17 @@ bool Program::waitForText(const std::string& text, int times, int timeoutMs) con
     return true;
 }
 
+long Program::mainThreadSleeps() const {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string key = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, key.size(), key) == 0) {
+            return std::stol(line.substr(key.size()));
+        }
+    }
+    return -1;
+}
+
 double Program::cpuSeconds() const {
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     DIR* folder = ::opendir(tasks.c_str());

@@ -33,6 +33,9 @@ class Program {
     int countText(const std::string& text) const;
     // CPU time used so far by all of the program's threads, in seconds.
     double cpuSeconds() const;
+    // The times the main thread has gone to sleep of its own accord so far (its voluntary
+    // context switches): each wait of its main loop that ended is one.
+    long mainThreadSleeps() const;
 
   private:
     void readScreen();

@@ -1,10 +1,12 @@
 // The figures of rillando: key to first sweep note, sweep timing, idle cost and input bursts.
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
 #include "bench/BurstCounts.h"
+#include "bench/CpuLoad.h"
 #include "bench/Figures.h"
 #include "tests/support/TestSupport.h"
 
@@ -22,12 +24,11 @@ constexpr int kBurstMessages = 3000;
 // rillando with one stream input and one stream output, so it asks nothing at start-up.
 class RillandoRig {
   public:
-    explicit RillandoRig(const Setup& setup)
+    explicit RillandoRig(const Setup& setup, const std::vector<std::string>& options = {})
         : in(makeFifo("synth-in")),
           out(makeFifo("synth-out")),
           tap(out),
-          program({setup.binary("rillando"),
-                   {},
+          program({setup.binary("rillando"), options,
                    measure::streamEnvironment("synth=" + in, "synth=" + out, folder.path()),
                    folder.path()}) {
         // The menu's last line comes after the input has started.
@@ -89,7 +90,8 @@ std::vector<BenchClock::time_point> onsets(const MidiTap& tap, std::uint8_t velo
     return times;
 }
 
-void addSweepRows(const std::vector<BenchClock::time_point>& times, int rate, ResultTable& table) {
+void addSweepRows(const std::vector<BenchClock::time_point>& times, int rate,
+                  const std::string& label, ResultTable& table) {
     Samples errors;
     for (std::size_t i = 1; i < times.size(); ++i) {
         errors.add(std::abs(millisecondsBetween(times[i - 1], times[i]) - rate));
@@ -100,7 +102,7 @@ void addSweepRows(const std::vector<BenchClock::time_point>& times, int rate, Re
     note.precision(3);
     note << "drift " << drift << " ms over " << intervals << " intervals (mean interval "
          << rate + drift / intervals << " ms)";
-    table.add("sweep interval error, rate " + std::to_string(rate) + " ms", "ms", errors,
+    table.add("sweep interval error, rate " + std::to_string(rate) + " ms" + label, "ms", errors,
               note.str());
 }
 
@@ -154,45 +156,68 @@ void keyToSweep(const Setup& setup, ResultTable& table) {
     const auto isSweepNote = [](const MidiTap::Arrival& message) {
         return measure::isSoundingNote(message) && message.data1 == kSingleNoteKey;
     };
-    Samples figure;
+    // The floor of each load, measured in the same run.
+    const Samples quietFloor = measure::relayFloor(setup, stimulus, isSweepNote, 200);
+    Samples loadedFloor;
     {
-        RillandoRig rig(setup);
-        figure = measure::latency(rig.input(), rig.output(), stimulus, isSweepNote, 200, 20, 45);
+        const CpuLoad load;
+        loadedFloor = measure::relayFloor(setup, stimulus, isSweepNote, 200);
     }
-    const Samples floor = measure::relayFloor(setup, stimulus, isSweepNote, 200);
-    table.add("key to first sweep note, rillando", "ms", figure, measure::floorNote(figure, floor));
-    table.add("key to first sweep note, byte relay", "ms", floor);
+    for (const measure::Variant& variant : measure::latencyVariants()) {
+        Samples figure;
+        {
+            RillandoRig rig(setup, variant.options);
+            const std::optional<CpuLoad> load =
+                variant.loaded ? std::optional<CpuLoad>(std::in_place) : std::nullopt;
+            figure =
+                measure::latency(rig.input(), rig.output(), stimulus, isSweepNote, 200, 20, 45);
+        }
+        const Samples& floor = variant.loaded ? loadedFloor : quietFloor;
+        table.add("key to first sweep note, rillando" + variant.label, "ms", figure,
+                  measure::floorNote(figure, floor));
+    }
+    table.add("key to first sweep note, byte relay", "ms", quietFloor);
+    table.add("key to first sweep note, byte relay, all cores busy", "ms", loadedFloor);
 }
 
 void sweepTiming(const Setup& setup, ResultTable& table) {
-    RillandoRig rig(setup);
-    // Three sweeps at once, told apart by their velocities; each keeps the rate it started with.
-    const std::map<int, std::uint8_t> velocityOfRate{{300, 30}, {100, 100}, {20, 20}};
-    startSweep(rig, velocityOfRate.at(300), 1);
-    typeRate(rig.screen(), 10, 0, 100);
-    startSweep(rig, velocityOfRate.at(100), 2);
-    typeRate(rig.screen(), 4, 10, 20);
-    startSweep(rig, velocityOfRate.at(20), 3);
-    const auto lastNote = [&](const MidiTap::Arrival& message) {
-        return measure::isSoundingNote(message) && message.data1 == 96 &&
-               message.data2 == velocityOfRate.at(300);
-    };
-    if (!rig.output().waitFor(lastNote, 0, kSweepLength * 300 + 5000)) {
-        throw std::runtime_error("the sweep at 300 ms did not end");
-    }
-    for (const auto& [rate, velocity] : velocityOfRate) {
-        const auto times = onsets(rig.output(), velocity);
-        if (static_cast<int>(times.size()) != kSweepLength) {
-            throw std::runtime_error("a sweep at " + std::to_string(rate) + " ms played " +
-                                     std::to_string(times.size()) + " notes");
+    for (const std::string& option : {std::string(), std::string("--exact")}) {
+        RillandoRig rig(
+            setup, option.empty() ? std::vector<std::string>{} : std::vector<std::string>{option});
+        // Three sweeps at once, told apart by their velocities; each keeps the rate it started
+        // with.
+        const std::map<int, std::uint8_t> velocityOfRate{{300, 30}, {100, 100}, {20, 20}};
+        startSweep(rig, velocityOfRate.at(300), 1);
+        typeRate(rig.screen(), 10, 0, 100);
+        startSweep(rig, velocityOfRate.at(100), 2);
+        typeRate(rig.screen(), 4, 10, 20);
+        startSweep(rig, velocityOfRate.at(20), 3);
+        const auto lastNote = [&](const MidiTap::Arrival& message) {
+            return measure::isSoundingNote(message) && message.data1 == 96 &&
+                   message.data2 == velocityOfRate.at(300);
+        };
+        if (!rig.output().waitFor(lastNote, 0, kSweepLength * 300 + 5000)) {
+            throw std::runtime_error("the sweep at 300 ms did not end");
         }
-        addSweepRows(times, rate, table);
+        for (const auto& [rate, velocity] : velocityOfRate) {
+            const auto times = onsets(rig.output(), velocity);
+            if (static_cast<int>(times.size()) != kSweepLength) {
+                throw std::runtime_error("a sweep at " + std::to_string(rate) + " ms played " +
+                                         std::to_string(times.size()) + " notes");
+            }
+            addSweepRows(times, rate, option.empty() ? "" : ", " + option, table);
+        }
     }
 }
 
 void rillandoIdle(const Setup& setup, ResultTable& table) {
-    RillandoRig rig(setup);
-    measure::addCpuCost("idle CPU, rillando", rig.screen(), table);
+    for (const std::string& option : {std::string(), std::string("--exact")}) {
+        RillandoRig rig(
+            setup, option.empty() ? std::vector<std::string>{} : std::vector<std::string>{option});
+        const std::string label = option.empty() ? "" : ", " + option;
+        measure::addCpuCost("idle CPU, rillando" + label, rig.screen(), table);
+        measure::addWakeUps("idle wake-ups, rillando" + label, rig.screen(), table);
+    }
 }
 
 // Three sweeps at the starting rate of 300 ms, each 76 notes long, all sounding while measured.

@@ -10,6 +10,7 @@
 #include "shell/DeviceOptions.h"
 #include "shell/RecordingOption.h"
 #include "shell/ShellProgram.h"
+#include "shell/TimingOptions.h"
 #include "toolkit/MidiHistoryPort.h"
 #include "toolkit/MidiRecorder.h"
 #include "toolkit/MidiSender.h"
@@ -27,6 +28,7 @@ MidiSender synthOut;
 MidiHistoryPort otherComputerPort;
 PeriodClock programClock;
 int currentTime = 0;
+double passTime = 0.0;
 ScorePlayer scorePlayer(synthOut, batonPort, batonPort.readings, currentTime);
 ConductorCommands conductorCommands(scorePlayer, batonPort, platform::Console::standardInput());
 
@@ -34,7 +36,7 @@ namespace {
 
 class Conductor : public ShellProgram {
   public:
-    Conductor() : ShellProgram(::programClock, ::currentTime) {}
+    Conductor() : ShellProgram(::programClock, ::currentTime, ::passTime) {}
 
     void describeProgram() override { conductorCommands.printConductorCommands(); }
     void startProgram() override { scorePlayer.nextScore(); }
@@ -42,7 +44,7 @@ class Conductor : public ShellProgram {
         markStrike();
         scorePlayer.playbackStep();
     }
-    std::optional<int> programDueTime() const override { return scorePlayer.nextDueTime(); }
+    std::optional<double> programWakeTime() const override { return scorePlayer.wakeTime(); }
     void handleProgramKey(int key) override { conductorCommands.handleConductorKey(key); }
     void stopProgram() override {}
 
@@ -92,6 +94,8 @@ CommandLine::About about() {
 int main(int argc, char** argv) {
     CommandLine line("conductor", about());
     const RecordingOption recording(line);
+    const TimingOptions timing(
+        line, "play every event due in the pass that finds it, to the microsecond");
     if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv, true)) {
         return *status;
     }
@@ -102,6 +106,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     scorePlayer.setScores(std::move(pieces));
+    if (timing.exact()) {
+        scorePlayer.useExactTiming(passTime);
+    }
+    timing.requestRealTime();
     if (!recording.start(recorder, synthOut)) {
         return 1;
     }

@@ -31,7 +31,9 @@ int NoteScheduler::firstFreeEntry() const {
 }
 
 void NoteScheduler::tick(MidiSender& synth) {
-    if (currentTime > nextDueTime) {
+    if (timesExactly()) {
+        processActiveList(synth);
+    } else if (currentTime > nextDueTime) {
         processActiveList(synth);
         nextDueTime = currentTime + tickPeriod;
     }
@@ -52,12 +54,12 @@ void NoteScheduler::processEntry(int index, MidiSender& synth) {
     switch (note.getState()) {
         case ScheduledNote::FunctionEvent:
         case ScheduledNote::Idle:
-            if (currentTime > note.getStartTime()) {
+            if (hasCome(note.getStartTime())) {
                 note.fire(synth);
             }
             break;
         case ScheduledNote::Sounding:
-            if (currentTime > note.getEndTime()) {
+            if (hasCome(note.getEndTime())) {
                 note.silence(synth);
                 active[index] = &emptyRecord;
             }
@@ -65,4 +67,35 @@ void NoteScheduler::processEntry(int index, MidiSender& synth) {
         default:
             break;
     }
+}
+
+bool NoteScheduler::hasCome(int time) const {
+    return timesExactly() ? *passTime >= time : currentTime > time;
+}
+
+std::optional<double> NoteScheduler::wakeTime() const {
+    return timesExactly() ? earliestListed() : std::optional<double>(nextDueTime + 1.0);
+}
+
+std::optional<double> NoteScheduler::earliestListed() const {
+    std::optional<double> earliest;
+    for (int index = 0; index < activeCount; ++index) {
+        const ScheduledNote& note = *active[index];
+        std::optional<double> due;
+        switch (note.getState()) {
+            case ScheduledNote::FunctionEvent:
+            case ScheduledNote::Idle:
+                due = note.getStartTime();
+                break;
+            case ScheduledNote::Sounding:
+                due = note.getEndTime();
+                break;
+            default:
+                break;
+        }
+        if (due && (!earliest || *due < *earliest)) {
+            earliest = due;
+        }
+    }
+    return earliest;
 }

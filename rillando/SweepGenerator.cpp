@@ -1,6 +1,7 @@
 #include "rillando/SweepGenerator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -20,12 +21,21 @@ SweepGenerator::SweepGenerator(const int& currentTime)
     stepNote.reset(kChannel);
 }
 
+void SweepGenerator::useExactTiming(const double& time) {
+    passTime = &time;
+    scheduler.useExactTiming(time);
+}
+
 void SweepGenerator::pollInput(MidiHistoryPort& synthPort) {
     scheduler.tick(synthPort);
     while (synthPort.getNoteOnCount() > 0) {
         const TimedMessage message = synthPort.extractNoteOn();
-        if (message.data2 != 0) {
-            startSweep(message);
+        if (message.data2 == 0) {
+            continue;
+        }
+        ScheduledNote* sweep = startSweep(message);
+        if (passTime != nullptr) {
+            sweepStep(*sweep, synthPort);
         }
     }
 }
@@ -72,16 +82,20 @@ void SweepGenerator::reverseDirection() {
     std::cout << (direction == +1 ? "Up" : "Down") << std::endl;
 }
 
-void SweepGenerator::startSweep(const TimedMessage& message) {
+ScheduledNote* SweepGenerator::startSweep(const TimedMessage& message) {
     sweepTemplate.setState(ScheduledNote::FunctionEvent);
     sweepTemplate.setHandler(&SweepGenerator::sweepStepHandler, this);
     sweepTemplate.setKey(message.data1);
     sweepTemplate.setVelocity(message.data2);
-    // The end time of a sweep holds its period, so a later change of rate leaves it alone.
-    sweepTemplate.setTimes(currentTime, rate);
-    scheduler.add(sweepTemplate);
+    // The end time of a sweep holds its period, so a later change of rate leaves it alone. Timed
+    // exactly, the first note sounds now and the later ones count from the millisecond nearest
+    // to it, so none is more than half a millisecond off the rate.
+    const int start = passTime != nullptr ? static_cast<int>(std::lround(*passTime)) : currentTime;
+    sweepTemplate.setTimes(start, rate);
+    ScheduledNote* sweep = scheduler.add(sweepTemplate);
     std::cout << "UP:   StartKey = " << int{message.data1} << "\tVelocity = " << int{message.data2}
               << "\tRate = " << rate << std::endl;
+    return sweep;
 }
 
 void SweepGenerator::sweepStepHandler(void* generator, ScheduledNote& sweep, MidiSender& synth) {

@@ -21,11 +21,17 @@ class SweepGenerator {
     void pollInput(MidiHistoryPort& synthPort);
     // Every computer key that is not a shell command.
     void handleKey(int character, MidiHistoryPort& synthPort);
-    void startSweep(const TimedMessage& message);
+    // The sweep's record in the scheduler.
+    ScheduledNote* startSweep(const TimedMessage& message);
     void sweepStep(ScheduledNote& sweep, MidiSender& synth);
     void keyboardNote(int character, MidiHistoryPort& synthPort);
 
+    // Each sweep's first note sounds in the pass that reads its key, and the sweeps' notes at
+    // their due times by passTime, the pass's time to the microsecond (NoteScheduler).
+    void useExactTiming(const double& passTime);
+
     NoteScheduler& getScheduler() { return scheduler; }
+    const NoteScheduler& getScheduler() const { return scheduler; }
 
   private:
     static constexpr int kLowestKey = 21;
@@ -39,6 +45,7 @@ class SweepGenerator {
     void playKeyboardKey(int key, int velocity, MidiHistoryPort& synthPort);
 
     const int& currentTime;
+    const double* passTime = nullptr;
     NoteScheduler scheduler;
     int octave = 4;
     int step = 1;

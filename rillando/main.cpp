@@ -6,12 +6,14 @@
 #include "shell/DeviceOptions.h"
 #include "shell/RecordingOption.h"
 #include "shell/ShellProgram.h"
+#include "shell/TimingOptions.h"
 #include "toolkit/MidiHistoryPort.h"
 #include "toolkit/MidiRecorder.h"
 #include "toolkit/PeriodClock.h"
 #include "toolkit/platform/MidiPlatform.h"
 
 int currentTime = 0;
+double passTime = 0.0;
 // Built in this order before main runs, destroyed in the reverse order after it returns: the
 // clock, then the port, which resets and closes its devices, then the sweeps, which are given
 // the port at every call, and last the recording, which so keeps the port's reset too.
@@ -24,13 +26,13 @@ namespace {
 
 class Rillando : public ShellProgram {
   public:
-    Rillando() : ShellProgram(::programClock, ::currentTime) {}
+    Rillando() : ShellProgram(::programClock, ::currentTime, ::passTime) {}
 
     void describeProgram() override { printDescription(); }
     void startProgram() override { sweepGenerator.getScheduler().setTickPeriod(10); }
     void runProgramPass() override { sweepGenerator.pollInput(synthPort); }
-    std::optional<int> programDueTime() const override {
-        return sweepGenerator.getScheduler().getNextDueTime();
+    std::optional<double> programWakeTime() const override {
+        return sweepGenerator.getScheduler().wakeTime();
     }
     void handleProgramKey(int key) override { sweepGenerator.handleKey(key, synthPort); }
     void stopProgram() override {}
@@ -51,9 +53,14 @@ CommandLine::About about() {
 int main(int argc, char** argv) {
     CommandLine line("rillando", about());
     const RecordingOption recording(line);
+    const TimingOptions timing(line, "first sweep note on the key, later ones on time; idle sleep");
     if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv)) {
         return *status;
     }
+    if (timing.exact()) {
+        sweepGenerator.useExactTiming(passTime);
+    }
+    timing.requestRealTime();
     if (!recording.start(recorder, synthPort)) {
         return 1;
     }

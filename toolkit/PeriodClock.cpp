@@ -27,8 +27,12 @@ int PeriodClock::getTime() const {
     return static_cast<int>(counterReading() - start);
 }
 
-std::int64_t PeriodClock::counterAt(std::int64_t time) const {
-    return static_cast<std::int64_t>(start) + time;
+double PeriodClock::getPreciseTime() const {
+    return static_cast<double>(platform::microsecondCounter()) / 1000.0 - start;
+}
+
+double PeriodClock::counterAt(double time) const {
+    return start + time;
 }
 
 int PeriodClock::expired() const {

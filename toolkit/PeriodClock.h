@@ -9,9 +9,12 @@ class PeriodClock {
     PeriodClock();
 
     int getTime() const;
-    // The millisecond counter's reading at which getTime() first reads `time`: the moment a
-    // wait for that time sleeps until.
-    std::int64_t counterAt(std::int64_t time) const;
+    // The same time to the microsecond, for timing finer than whole milliseconds:
+    // getTime() is its whole part.
+    double getPreciseTime() const;
+    // The counter's reading (milliseconds, to the fraction) at which the clock reads `time`:
+    // the moment a wait for that time sleeps until.
+    double counterAt(double time) const;
     int expired() const;
     void reset();
     void setPeriod(double milliseconds);

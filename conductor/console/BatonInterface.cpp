@@ -9,6 +9,7 @@
 #include "conductor/console/MidiConfig.h"
 #include "shell/DeviceOptions.h"
 #include "toolkit/PeriodClock.h"
+#include "toolkit/platform/RealTime.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ class BatonMainLoop {
     // Until a key, a baton or other-computer message or an ending signal comes, or the next
     // display line, noise step or playback work is due.
     void waitForWork() const {
-        std::int64_t deadline = program.deadlineAfter(program.programDueTime());
+        double deadline = program.deadlineAt(program.programWakeTime());
         if (active) {
             deadline = std::min(deadline, displayClock.counterAt(kDisplayPeriodMs));
         }
@@ -151,6 +152,8 @@ int BatonInterface::run() {
     BatonCommands::printCommandMenu();
     program.startProgram();
     BatonLink::sendBareReporting(ports.batonPort, true);
+    // Only now: the start-up's dialogs and the services it opened run at the ordinary class.
+    platform::enterRealTime();
     loop.run();
     BatonLink::sendBareReporting(ports.batonPort, false);
     program.stopProgram();

@@ -23,7 +23,8 @@ struct PlaybackState {
     float baseTempo = 1.0f;
     // The next accepted beat only takes its reference and leaves the tempo alone.
     bool firstBeat = false;
-    // The pending event runs once currentTime is greater than this.
+    // The pending event runs once currentTime is greater than this (the whole-millisecond
+    // timing; the exact timing keeps its own).
     int dueTime = 0;
     int lastBeatAccepted = 0;
     int lastBeatTime = 0;

@@ -1,14 +1,14 @@
 #include "conductor/score/ScorePlayer.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
-#include <cstdint>
 #include <filesystem>
 #include <iostream>
 
 #include "conductor/baton/BatonLink.h"
+#include "conductor/score/ExactTiming.h"
 #include "conductor/score/Piece.h"
+#include "conductor/score/WholeMillisecondTiming.h"
 #include "toolkit/platform/FilePaths.h"
 
 namespace {
@@ -19,21 +19,6 @@ constexpr int kSlotPeriod = 2;
 // A stick height of this value plays at the base tempo.
 constexpr float kHeightForBaseTempo = 64.0f;
 
-// Times far beyond what a score can reach are held at the ends of the int range rather than
-// converted out of range.
-int saturated(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= static_cast<double>(INT_MAX)) {
-        return INT_MAX;
-    }
-    if (value <= static_cast<double>(INT_MIN)) {
-        return INT_MIN;
-    }
-    return static_cast<int>(value);
-}
-
 }  // namespace
 
 ScorePlayer::ScorePlayer(MidiSender& synthOut, MidiSender& batonOut, BatonReadings& readings,
@@ -41,7 +26,14 @@ ScorePlayer::ScorePlayer(MidiSender& synthOut, MidiSender& batonOut, BatonReadin
     : batonOut(batonOut),
       readings(readings),
       currentTime(currentTime),
+      timing(std::make_unique<WholeMillisecondTiming>(state, currentTime)),
       actions(synthOut, readings, state) {}
+
+ScorePlayer::~ScorePlayer() = default;
+
+void ScorePlayer::useExactTiming(const double& passTime) {
+    timing = std::make_unique<ExactTiming>(passTime);
+}
 
 void ScorePlayer::silenceAll() {
     actions.silenceAll();
@@ -105,7 +97,7 @@ void ScorePlayer::beginScore() {
     state.fastForward = state.startMeasure != 1;
     state.nextSlotTime = currentTime;
     state.lastBeatTime = currentTime;
-    state.dueTime = 0;
+    timing->startScore();
     state.playing = true;
     ++scoreStarts;
     ++startsWithoutEvent;
@@ -186,15 +178,27 @@ void ScorePlayer::playbackStep() {
         return;
     }
     serveSlots();
-    if (state.noBatonMode) {
-        noBatonStep();
-    } else if (state.clockMode) {
-        clockStep();
-    } else if (readings.trigger1Pending != 0) {
-        strike();
-    } else {
-        batonStep();
+    while (modeStep() && timing->runsEveryDueEvent()) {
     }
+}
+
+// The mode is chosen again for every event, since an event may switch it.
+bool ScorePlayer::modeStep() {
+    if (state.noBatonMode) {
+        return noBatonStep();
+    }
+    if (state.clockMode) {
+        return clockStep();
+    }
+    if (readings.trigger1Pending == 0) {
+        return batonStep();
+    }
+    // Exact timing plays what fell due before the strike as written; only what is still to
+    // come when the strike releases the next beat is caught up.
+    if (timing->runsEveryDueEvent() && batonStep()) {
+        return true;
+    }
+    return strike();
 }
 
 // Runs the stretch before startMeasure in one pass: its settings take effect, its notes are
@@ -226,17 +230,21 @@ void ScorePlayer::serveSlots() {
     state.slotCursor = (state.slotCursor + 1) % ControllerSlots::kSlots;
 }
 
-void ScorePlayer::noBatonStep() {
-    if (currentTime > state.dueTime && executeAndAdvance(pending)) {
-        state.dueTime = noBatonDueTime();
+bool ScorePlayer::noBatonStep() {
+    if (!timing->isDue() || !executeAndAdvance(pending)) {
+        return false;
     }
+    scheduleNext();
+    return true;
 }
 
-void ScorePlayer::clockStep() {
-    if (currentTime > state.dueTime && executeAndAdvance(pending)) {
-        applyHeightTempo();
-        state.dueTime = clockDueTime();
+bool ScorePlayer::clockStep() {
+    if (!timing->isDue() || !executeAndAdvance(pending)) {
+        return false;
     }
+    applyHeightTempo();
+    scheduleNext();
+    return true;
 }
 
 // The higher stick 1 is held over the antenna, the faster the score plays.
@@ -250,16 +258,14 @@ void ScorePlayer::applyHeightTempo() {
     state.tempo = state.baseTempo * kHeightForBaseTempo / static_cast<float>(readings.y1);
 }
 
-void ScorePlayer::strike() {
+bool ScorePlayer::strike() {
     readings.trigger1Pending = 0;
     if (static_cast<long long>(currentTime) - state.lastBeatAccepted < kStrikeFilter) {
-        return;
+        return false;
     }
     long long interval = static_cast<long long>(readings.trigger1Time) - state.lastBeatTime;
     state.lastBeatAccepted = currentTime;
-    if (catchUp()) {
-        takeBeat(interval);
-    }
+    return catchUp() && takeBeat(interval);
 }
 
 // Plays everything up to the next Beat at once. A chord that comes too late is not sounded; its
@@ -276,7 +282,7 @@ bool ScorePlayer::catchUp() {
     return canPlay() && starts == scoreStarts;
 }
 
-void ScorePlayer::takeBeat(long long interval) {
+bool ScorePlayer::takeBeat(long long interval) {
     long long ticks = static_cast<long long>(reader.getScorePosition()) - state.lastBeatPosition;
     state.lastBeatPosition = reader.getScorePosition();
     state.lastBeatTime = readings.trigger1Time;
@@ -287,50 +293,51 @@ void ScorePlayer::takeBeat(long long interval) {
     if (state.firstBeat) {
         state.firstBeat = false;
     } else if (ticks != 0) {
-        // Whole milliseconds per tick.
-        state.tempo = static_cast<float>(static_cast<std::int16_t>(interval / ticks));
+        state.tempo = timing->beatTempo(interval, ticks);
         state.baseTempo = state.tempo;
     }
     markBeat();
-    if (advance()) {
-        state.dueTime = clockDueTime();
+    if (!advance()) {
+        return false;
     }
+    timing->startBeat();
+    scheduleNext();
+    return true;
 }
 
-void ScorePlayer::batonStep() {
-    if (pending.type == Beat || currentTime <= state.dueTime) {
-        return;
+bool ScorePlayer::batonStep() {
+    if (pending.type == Beat || !timing->isDue() || !executeAndAdvance(pending)) {
+        return false;
     }
-    if (executeAndAdvance(pending)) {
-        state.dueTime = clockDueTime();
-    }
+    scheduleNext();
+    return true;
 }
 
-std::optional<int> ScorePlayer::nextDueTime() const {
+void ScorePlayer::scheduleNext() {
+    timing->scheduleNext(pending.delta, state.tempo, state.noBatonMode);
+}
+
+std::optional<double> ScorePlayer::wakeTime() const {
     if (!canPlay()) {
         return std::nullopt;
     }
     const bool byClock = state.noBatonMode || state.clockMode;
     // A start or a strike that the next step takes makes that step due at once.
     if (state.fastForward || (!byClock && readings.trigger1Pending != 0)) {
-        return currentTime - 1;
+        return currentTime;
     }
-    std::optional<int> due;
+    std::optional<double> wake;
     if (byClock || pending.type != Beat) {
-        due = state.dueTime;
+        wake = timing->wakeTime();
     }
     if (actions.controllerSlots().anyOn()) {
-        due = std::min(due.value_or(state.nextSlotTime), state.nextSlotTime);
+        const double slotTime = state.nextSlotTime + 1.0;
+        wake = std::min(wake.value_or(slotTime), slotTime);
     }
-    return due;
+    return wake;
 }
 
-int ScorePlayer::clockDueTime() const {
-    return saturated(static_cast<double>(currentTime) +
-                     static_cast<double>(pending.delta) * saturated(state.tempo));
-}
-
-int ScorePlayer::noBatonDueTime() const {
-    return saturated(static_cast<double>(currentTime) +
-                     static_cast<double>(pending.delta) * static_cast<double>(state.tempo));
+std::optional<int> ScorePlayer::nextDueTime() const {
+    const std::optional<double> wake = wakeTime();
+    return wake ? std::optional<int>(static_cast<int>(std::ceil(*wake)) - 1) : std::nullopt;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "conductor/score/EventActions.h"
 #include "conductor/score/PlaybackState.h"
+#include "conductor/score/PlaybackTiming.h"
 #include "conductor/score/ScoreEvent.h"
 #include "conductor/score/ScoreList.h"
 #include "conductor/score/ScoreReader.h"
@@ -18,9 +20,15 @@ class MidiSender;
 class ScorePlayer {
   public:
     // currentTime is the program's "now", refreshed once per main-loop pass; batonOut is the
-    // output to the baton, which the player turns position reporting on and off with.
+    // output to the baton, which the player turns position reporting on and off with. It times
+    // its events by whole milliseconds of currentTime until told otherwise.
     ScorePlayer(MidiSender& synthOut, MidiSender& batonOut, BatonReadings& readings,
                 const int& currentTime);
+    ~ScorePlayer();
+
+    // From now on every event due runs in the pass that finds it due, timed to the fraction of
+    // a millisecond by passTime, the pass's time to the microsecond (ExactTiming).
+    void useExactTiming(const double& passTime);
 
     // The scores played in turn, score0.p to score4.p unless given; set before the first.
     void setScores(ScoreList list) { scores = std::move(list); }
@@ -34,8 +42,12 @@ class ScorePlayer {
     void startScore();
     // One pass of playback: runs what is due now.
     void playbackStep();
-    // The time after which playbackStep next has something to do by the clock; none while it
-    // waits for a strike or has nothing to play. A main loop sleeps no longer than that.
+    // The time at which playbackStep next has something to do by the clock (milliseconds, to
+    // the fraction); none while it waits for a strike or has nothing to play. A main loop
+    // sleeps no longer than that.
+    std::optional<double> wakeTime() const;
+    // The same in whole milliseconds, as the time after which the step acts: exact for the
+    // whole-millisecond timing.
     std::optional<int> nextDueTime() const;
     // Sustain off and all notes off on every channel.
     void silenceAll();
@@ -68,20 +80,23 @@ class ScorePlayer {
 
     void fastForward();
     void serveSlots();
-    void noBatonStep();
-    void clockStep();
+    // Each step of a mode is true when it ran an event (or took a beat) and playback goes on,
+    // so another event may be due in the same pass.
+    bool modeStep();
+    bool noBatonStep();
+    bool clockStep();
     void applyHeightTempo();
-    void strike();
+    bool strike();
     bool catchUp();
-    void takeBeat(long long interval);
-    void batonStep();
-    int clockDueTime() const;
-    int noBatonDueTime() const;
+    bool takeBeat(long long interval);
+    bool batonStep();
+    void scheduleNext();
 
     MidiSender& batonOut;
     BatonReadings& readings;
     const int& currentTime;
     PlaybackState state;
+    std::unique_ptr<PlaybackTiming> timing;
     ScoreList scores;
     ScoreReader reader;
     EventActions actions;

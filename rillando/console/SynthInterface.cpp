@@ -6,6 +6,7 @@
 #include "shell/DeviceOptions.h"
 #include "shell/PortCommand.h"
 #include "shell/PortDialog.h"
+#include "toolkit/platform/RealTime.h"
 
 namespace {
 
@@ -121,13 +122,15 @@ int SynthInterface::run() {
     runStartup(synthPort);
     printCommandMenu();
     program.startProgram();
+    // Only now: the start-up's dialogs and the services it opened run at the ordinary class.
+    platform::enterRealTime();
     int key = readShellKey();
     while (key != kQuitKey) {
         // Sleeps until the scheduler's next tick or input; a key may have more behind it, or a
         // keyboard note queued for this pass.
         if (key == -1) {
             platform::Console::standardInput().waitForInput(
-                program.deadlineAfter(program.programDueTime()));
+                program.deadlineAt(program.programWakeTime()));
         }
         synthPort.poll();
         program.refreshTime();

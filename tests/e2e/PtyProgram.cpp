@@ -163,6 +163,17 @@ double PtyProgram::cpuSeconds() const {
     return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+long PtyProgram::mainThreadSleeps() const {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string key = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, key.size(), key) == 0) {
+            return std::stol(line.substr(key.size()));
+        }
+    }
+    return -1;
+}
+
 bool PtyProgram::waitForLineInput(int timeoutMs) {
     return testsupport::waitFor([&] { return (currentSettings().c_lflag & ICANON) != 0; },
                                 timeoutMs);

@@ -40,6 +40,9 @@ class PtyProgram {
     void sendSignal(int number);
     // The processor time the program has used so far, user and system, from /proc.
     double cpuSeconds() const;
+    // How often the program's main thread has gone to sleep of its own accord so far (its
+    // voluntary context switches, from /proc): each wait that ended is one.
+    long mainThreadSleeps() const;
 
     // The terminal's settings before the program started, and as they are now.
     const termios& initialSettings() const { return initial; }

@@ -191,6 +191,27 @@ TEST_F(Rillando, IdlingTakesLittleProcessorTime) {
     quit();
 }
 
+// With exact timing a sweep's notes come when the key comes and at its rate, and once it has
+// ended the main loop sleeps until input: a fault check by a wide margin (the ticked scheduler
+// wakes some 90 times a second), not a measurement.
+TEST_F(Rillando, WithExactTimingASweepPlaysAtItsRateAndTheIdleLoopDoesNotWake) {
+    startReady({"--exact"});
+    strike(90, 80);
+    ASSERT_TRUE(waitForNoteOns(7)) << program->screen();
+    idle(500);
+    const long before = program->mainThreadSleeps();
+    idle(1000);
+    EXPECT_LT(program->mainThreadSleeps() - before, 10);
+    std::vector<int> played;
+    for (const Message& m : sent()) {
+        if (m.isNoteOn()) {
+            played.push_back(m.data1);
+        }
+    }
+    EXPECT_EQ(played, (std::vector<int>{90, 91, 92, 93, 94, 95, 96}));
+    quit();
+}
+
 TEST_F(Rillando, SilenceSendsANoteOffForEveryKeyOfEveryChannel) {
     startReady();
     program->type("S");

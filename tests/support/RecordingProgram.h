@@ -9,12 +9,12 @@
 // descriptions asked of it.
 class RecordingProgram : public ShellProgram {
   public:
-    RecordingProgram() : ShellProgram(clock, time) {}
+    RecordingProgram() : ShellProgram(clock, time, preciseTime) {}
 
     void describeProgram() override { ++descriptions; }
     void startProgram() override {}
     void runProgramPass() override {}
-    std::optional<int> programDueTime() const override { return std::nullopt; }
+    std::optional<double> programWakeTime() const override { return std::nullopt; }
     void handleProgramKey(int key) override { keys.push_back(key); }
     void stopProgram() override {}
 
@@ -24,4 +24,5 @@ class RecordingProgram : public ShellProgram {
   private:
     PeriodClock clock;
     int time = 0;
+    double preciseTime = 0.0;
 };

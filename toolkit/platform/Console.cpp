@@ -165,7 +165,7 @@ Console::ReadResult Console::readWord(std::string& word) {
     return result;
 }
 
-void Console::waitForInput(std::int64_t deadline) {
+void Console::waitForInput(double deadline) {
     if (state->pending.empty()) {
         state->input.waitWithWakeup(deadline, state->ended);
     }

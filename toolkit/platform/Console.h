@@ -47,13 +47,14 @@ class Console {
     // The number of the first ending signal that came, else 0.
     static int pendingSignal();
 
-    static constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
+    static constexpr double kNoDeadline = std::numeric_limits<double>::infinity();
     // The main loop's sleep between passes. Returns once a key can be read (or the input has
     // ended), the loop's wake-up has been raised since the last return (a MIDI input queued a
-    // message, an ending signal came), or millisecondCounter() reaches the deadline. Returns at
-    // once when keys are already buffered or the deadline has passed; a spurious return is
-    // harmless, the caller simply runs a pass.
-    void waitForInput(std::int64_t deadline);
+    // message, an ending signal came), or the counter reaches the deadline: milliseconds on the
+    // scale of millisecondCounter(), to the fraction, so a wait can end between two of its
+    // whole milliseconds. Returns at once when keys are already buffered or the deadline has
+    // passed; a spurious return is harmless, the caller simply runs a pass.
+    void waitForInput(double deadline);
 
   private:
     ReadResult readNumberWord(int& value, bool whole);

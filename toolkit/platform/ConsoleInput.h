@@ -32,8 +32,8 @@ class ConsoleInput {
     // Appends what there is to read; false when the input has ended.
     bool readAvailable(std::string& bytes);
     // Until there is something to read (unless the input has ended), the loop's wake-up is
-    // raised (then lowered) or millisecondCounter() reaches the deadline.
-    void waitWithWakeup(std::int64_t deadline, bool inputEnded);
+    // raised (then lowered) or the counter reaches the deadline (milliseconds, to the fraction).
+    void waitWithWakeup(double deadline, bool inputEnded);
 
     // From the first call on, the ending signals are caught rather than ending the program.
     static void catchEndingSignals();

@@ -41,12 +41,13 @@ struct SignalCatcher {
     }
 };
 
-// How long from now until the millisecond counter (whole milliseconds of the steady clock)
-// reads the deadline, to the nanosecond: a wait counted in whole milliseconds from now could
-// end up to a millisecond late.
-timespec timeUntil(std::int64_t deadline) {
+// How long from now until the counter (milliseconds of the steady clock) reads the deadline,
+// to the nanosecond: a wait counted in whole milliseconds from now could end up to a
+// millisecond late.
+timespec timeUntil(double deadline) {
     using namespace std::chrono;
-    const auto left = milliseconds(deadline) - steady_clock::now().time_since_epoch();
+    const auto left = duration_cast<nanoseconds>(duration<double, std::milli>(deadline)) -
+                      steady_clock::now().time_since_epoch();
     if (left <= nanoseconds::zero()) {
         return timespec{0, 0};
     }
@@ -123,7 +124,7 @@ bool ConsoleInput::readAvailable(std::string& bytes) {
     return n < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
-void ConsoleInput::waitWithWakeup(std::int64_t deadline, bool inputEnded) {
+void ConsoleInput::waitWithWakeup(double deadline, bool inputEnded) {
     LoopWakeup& wakeup = LoopWakeup::shared();
     pollfd fds[2] = {{wakeup.waitObject(), POLLIN, 0}, {native->fd, POLLIN, 0}};
     // An input that has ended stays readable for ever; it is no cause to wake.

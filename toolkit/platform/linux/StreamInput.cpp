@@ -15,6 +15,7 @@
 #include "toolkit/platform/LoopWakeup.h"
 #include "toolkit/platform/MidiByteParser.h"
 #include "toolkit/platform/MillisecondCounter.h"
+#include "toolkit/platform/RealTime.h"
 
 namespace platform {
 namespace {
@@ -115,6 +116,7 @@ void StreamInput::skipPending() {
 }
 
 void StreamInput::run(MidiInCallback callback, void* instance, std::int64_t startTime) {
+    enterRealTime();
     MidiByteParser parser;
     std::uint8_t buffer[256];
     while (!stopping) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "toolkit/platform/RealTime.h"
 #include "toolkit/platform/linux/SystemInput.h"
 #include "toolkit/platform/linux/SystemOutput.h"
 
@@ -42,7 +43,10 @@ bool alsaSequencerOpens() {
     return true;
 }
 
+// The MIDI services start threads of their own from the thread that opens them: those keep
+// the ordinary class, whatever the opener's.
 bool jackServerRuns() {
+    const OrdinaryPriority ordinary;
     jack_status_t status;
     jack_client_t* client =
         jack_client_open((kClientName + " probe").c_str(), JackNoStartServer, &status);
@@ -90,6 +94,7 @@ std::unique_ptr<Port> createPort(SystemMidi::Service service) {
 
 template <class Port>
 std::vector<std::string> portNames(SystemMidi::Service service) {
+    const OrdinaryPriority ordinary;
     std::vector<std::string> names;
     if (const auto port = createPort<Port>(service)) {
         const unsigned count = port->getPortCount();
@@ -105,6 +110,7 @@ std::vector<std::string> portNames(SystemMidi::Service service) {
 
 template <class Port>
 std::unique_ptr<Port> openNamed(SystemMidi::Service service, const std::string& name) {
+    const OrdinaryPriority ordinary;
     auto port = createPort<Port>(service);
     if (port == nullptr) {
         return nullptr;

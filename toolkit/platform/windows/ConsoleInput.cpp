@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <thread>
 
@@ -235,7 +236,7 @@ bool ConsoleInput::readAvailable(std::string& bytes) {
     return native->mode == native->lineMode ? native->readLine(bytes) : native->readKeys(bytes);
 }
 
-void ConsoleInput::waitWithWakeup(std::int64_t deadline, bool inputEnded) {
+void ConsoleInput::waitWithWakeup(double deadline, bool inputEnded) {
     LoopWakeup& wakeup = LoopWakeup::shared();
     const HANDLE handles[2] = {static_cast<HANDLE>(wakeup.waitObject()), native->waitHandle()};
     // An input that has ended stays readable for ever; it is no cause to wake.
@@ -243,8 +244,9 @@ void ConsoleInput::waitWithWakeup(std::int64_t deadline, bool inputEnded) {
     for (;;) {
         DWORD timeout = INFINITE;
         if (deadline != Console::kNoDeadline) {
-            timeout =
-                static_cast<DWORD>(std::max<std::int64_t>(0, deadline - millisecondCounter()));
+            // Whole milliseconds, rounded up: a wait never ends before its deadline.
+            timeout = static_cast<DWORD>(std::max(
+                0.0, std::ceil(deadline - static_cast<double>(microsecondCounter()) / 1000.0)));
         }
         const DWORD woken = WaitForMultipleObjects(count, handles, FALSE, timeout);
         if (woken == WAIT_OBJECT_0) {

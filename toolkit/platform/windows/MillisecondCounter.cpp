@@ -30,6 +30,12 @@ std::int64_t millisecondCounter() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+std::int64_t microsecondCounter() {
+    useMillisecondTimer();
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 void sleepMilliseconds(int milliseconds) {
     useMillisecondTimer();
     Sleep(static_cast<DWORD>(milliseconds > 0 ? milliseconds : 0));

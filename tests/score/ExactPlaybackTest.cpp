@@ -1,0 +1,212 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "conductor/score/MidiToScore.h"
+#include "conductor/score/ScoreEvent.h"
+#include "tests/score/ScoreFixture.h"
+#include "toolkit/MidiFile.h"
+
+namespace {
+
+constexpr int kStrikeIntervalMs = 495;
+constexpr int kChordKeys = 8;
+constexpr int kFirstChordKey = 60;
+constexpr int kOffBeatKey = 79;
+
+std::string sampleScore(const std::string& name) {
+    return std::string(KOVEX_SCORE_DIR) + "/" + name;
+}
+
+Bytes converted(const MidiFile& file) {
+    MidiToScore converter({});
+    Bytes score;
+    EXPECT_TRUE(converter.convert(file, score)) << converter.getError();
+    return score;
+}
+
+Bytes convertedFile(const std::string& path) {
+    const Bytes bytes = testsupport::readFileBytes(path);
+    MidiFile file;
+    EXPECT_TRUE(file.read(bytes.data(), bytes.size())) << file.getError();
+    return converted(file);
+}
+
+// A MIDI file at 120 bpm in 4/4: on every quarter an 8-note chord, and an eighth note off the
+// beat, half way to the next one.
+Bytes chordsAndOffBeats(int beats) {
+    constexpr int kQuarter = 480;
+    MidiFile file;
+    const std::size_t track = file.addTrack();
+    file.addMeta(track, 0, MidiFile::kTempo, std::string("\x07\xA1\x20", 3));
+    file.addMeta(track, 0, MidiFile::kTimeSignature, std::string("\x04\x02\x18\x08", 4));
+    for (int beat = 0; beat < beats; ++beat) {
+        const auto on = static_cast<std::uint32_t>(beat * kQuarter);
+        for (int k = 0; k < kChordKeys; ++k) {
+            file.addChannelMessage(track, on, 0x90, kFirstChordKey + k, 90);
+        }
+        file.addChannelMessage(track, on + kQuarter / 2, 0x90, kOffBeatKey, 90);
+        for (int k = 0; k < kChordKeys; ++k) {
+            file.addChannelMessage(track, on + kQuarter - 20, 0x80, kFirstChordKey + k, 0);
+        }
+        file.addChannelMessage(track, on + kQuarter - 10, 0x80, kOffBeatKey, 0);
+    }
+    return converted(file);
+}
+
+struct Sent {
+    double time;
+    Bytes message;
+};
+
+// The player with exact timing, driven as the main loop drives it: a pass when a strike comes
+// and whenever the player's wake time has come, and nothing in between.
+class ExactPlayback : public ScoreFixture {
+  protected:
+    ExactPlayback() { player.useExactTiming(passTime); }
+
+    void pass(double time) {
+        passTime = time;
+        currentTime = static_cast<int>(std::floor(time));
+        player.playbackStep();
+        const Bytes bytes = takeSynthBytes();
+        for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
+            sent.push_back({time, Bytes(bytes.begin() + i, bytes.begin() + i + 3)});
+        }
+    }
+    // Passes at each wake time up to `time`, then one at `time` itself.
+    void sleepUntil(double time) {
+        for (auto wake = player.wakeTime(); wake && *wake < time; wake = player.wakeTime()) {
+            pass(std::max(*wake, passTime));
+        }
+        pass(time);
+    }
+    // A strike timed at `time` by the baton, seen in the pass at `seenAt`.
+    void strikeAt(int time, double seenAt) {
+        sleepUntil(seenAt - 0.001);
+        readings.trigger1Pending = 1;
+        readings.trigger1Time = time;
+        pass(seenAt);
+    }
+    std::vector<double> noteOnTimes(int key) const {
+        std::vector<double> times;
+        for (const Sent& s : sent) {
+            if ((s.message[0] & 0xF0) == 0x90 && s.message[1] == key && s.message[2] != 0) {
+                times.push_back(s.time);
+            }
+        }
+        return times;
+    }
+
+    double passTime = 0.0;
+    std::vector<Sent> sent;
+};
+
+TEST_F(ExactPlayback, AStrikePlaysTheBeatsFirstEventsInItsOwnPass) {
+    startWith(joined({scoreEvent(Beat, 0), scoreEvent(SingleNoteOn, 0, {1, 60, 50}),
+                      scoreEvent(SingleNoteOn, 0, {1, 64, 50}), scoreEvent(Beat, 96)}));
+    strikeAt(1000, 1000.25);
+    EXPECT_EQ(noteOnTimes(60), std::vector<double>{1000.25});
+    EXPECT_EQ(noteOnTimes(64), std::vector<double>{1000.25});
+}
+
+// The whole-millisecond player would catch the chord up as late, unsounded.
+TEST_F(ExactPlayback, AChordDueInTheStrikesOwnPassSoundsAsWritten) {
+    startWith(
+        joined({scoreEvent(Beat, 0), scoreEvent(ChordOn, 150, {1, 64, 50}), scoreEvent(Beat, 0),
+                scoreEvent(SingleNoteOn, 0, {1, 60, 50}), scoreEvent(Beat, 96)}));
+    strikeAt(1000, 1000.0);
+    strikeAt(1150, 1150.0);
+    EXPECT_EQ(noteOnTimes(64), std::vector<double>{1150.0});
+    EXPECT_EQ(noteOnTimes(60), std::vector<double>{1150.0});
+}
+
+TEST_F(ExactPlayback, AConvertedChordLeavesInOnePass) {
+    startWith(chordsAndOffBeats(4));
+    for (int beat = 0; beat < 3; ++beat) {
+        strikeAt(1000 + beat * kStrikeIntervalMs, 1000.5 + beat * kStrikeIntervalMs);
+    }
+    for (int k = 0; k < kChordKeys; ++k) {
+        const std::vector<double> times = noteOnTimes(kFirstChordKey + k);
+        ASSERT_EQ(times.size(), 3u) << "key " << kFirstChordKey + k;
+        EXPECT_EQ(times[2], noteOnTimes(kFirstChordKey)[2]) << "key " << kFirstChordKey + k;
+    }
+}
+
+// The tempo of 495 ms over a beat of 50 ticks is 9.9 ms a tick; cut to 9 ms, the off-beat
+// eighth would come 22.5 ms early.
+TEST_F(ExactPlayback, StrikesApartPutTheOffBeatEighthHalfWayThroughTheBeat) {
+    startWith(chordsAndOffBeats(8));
+    for (int beat = 0; beat < 6; ++beat) {
+        strikeAt(1000 + beat * kStrikeIntervalMs, 1000.5 + beat * kStrikeIntervalMs);
+    }
+    sleepUntil(1000.5 + 6 * kStrikeIntervalMs);
+    const std::vector<double> chords = noteOnTimes(kFirstChordKey);
+    const std::vector<double> offBeats = noteOnTimes(kOffBeatKey);
+    ASSERT_EQ(chords.size(), 6u);
+    ASSERT_GE(offBeats.size(), 6u);
+    // From the third beat on the tempo is the strikes'.
+    for (std::size_t beat = 2; beat < 6; ++beat) {
+        EXPECT_NEAR(offBeats[beat] - chords[beat], kStrikeIntervalMs / 2.0, 3.0) << beat;
+    }
+}
+
+// The same score conducted by the same strikes under both timings, each by a player of its own:
+// the messages and their order are the same, only their times differ. Each strike is seen a
+// little later than the written end of its beat, as a strike that lands on time is.
+class SameMessages : public ScoreFixture, public ::testing::WithParamInterface<std::string> {
+  protected:
+    SameMessages() { exactPlayer.useExactTiming(passTime); }
+
+    Bytes conduct(ScorePlayer& conducted) {
+        const std::string& name = GetParam();
+        const bool isMidi = name.size() > 4 && name.substr(name.size() - 4) == ".mid";
+        writeScore("score0.p", isMidi ? convertedFile(sampleScore(name))
+                                      : testsupport::readFileBytes(sampleScore(name)));
+        readings = BatonReadings();
+        readings.z1 = 80;
+        readings.y1 = 64;
+        passTime = 0.0;
+        currentTime = 0;
+        testing::internal::CaptureStdout();
+        conducted.nextScore();
+        takeSynthBytes();
+        for (int strikes = 0; conducted.getState().playing && strikes < 400; ++strikes) {
+            const int strikeTime = 1000 + strikes * kStrikeIntervalMs;
+            const double seenAt = strikeTime + 0.5 + 0.01 * strikes;
+            for (; passTime + 0.25 < seenAt; passAt(conducted, passTime + 0.25)) {
+            }
+            readings.trigger1Pending = 1;
+            readings.trigger1Time = strikeTime;
+            passAt(conducted, seenAt);
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(conducted.getState().playing);
+        return takeSynthBytes();
+    }
+    void passAt(ScorePlayer& conducted, double time) {
+        passTime = time;
+        currentTime = static_cast<int>(std::floor(time));
+        conducted.playbackStep();
+    }
+
+    double passTime = 0.0;
+    ScorePlayer exactPlayer{synthOut, batonOut, readings, currentTime};
+};
+
+TEST_P(SameMessages, ExactTimingPlaysWhatTheWholeMillisecondTimingPlays) {
+    const Bytes specified = conduct(player);
+    const Bytes exact = conduct(exactPlayer);
+    EXPECT_GT(specified.size(), 100u);
+    EXPECT_EQ(exact, specified);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, SameMessages,
+                         ::testing::Values("score0.p", "score1.p", "score2.p", "score3.p",
+                                           "score4.p", "chorale.mid"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             return name.substr(0, name.find('.'));
+                         });
+
+}  // namespace
