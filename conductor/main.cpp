@@ -5,6 +5,7 @@
 #include "conductor/baton/BatonLink.h"
 #include "conductor/console/BatonInterface.h"
 #include "conductor/score/ConductorCommands.h"
+#include "conductor/score/PlayerOptions.h"
 #include "conductor/score/ScorePlayer.h"
 #include "shell/CommandLine.h"
 #include "shell/DeviceOptions.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
     const RecordingOption recording(line);
     const TimingOptions timing(
         line, "play every event due in the pass that finds it, to the microsecond");
+    const PlayerOptions player(line);
     if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv, true)) {
         return *status;
     }
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
     if (timing.exact()) {
         scorePlayer.useExactTiming(passTime);
     }
+    player.apply(scorePlayer, passTime);
     timing.requestRealTime();
     if (!recording.start(recorder, synthOut)) {
         return 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 // Event types of the score file. Any other type is read like an event and does nothing.
 enum ScoreEventType : int {
@@ -23,6 +24,10 @@ enum ScoreEventType : int {
     SingleNoteOff = 23,
     PitchBendSet = 27,
     Measure = 36,
+    // Follow mode waits at the next Beat for the strike, however long it takes.
+    Hold = 37,
+    // d0: what leads the loudness of the notes from here on (PlaybackState::Dynamics).
+    DynamicsSet = 38,
 };
 
 // Whether an event of the type acts on the track its first data byte names.
@@ -42,6 +47,22 @@ inline bool namesTrack(int type) {
         default:
             return false;
     }
+}
+
+// What a DynamicsSet makes scale the notes' velocities: nothing (the velocities as the events
+// make them), the trigger value of the strike that released the beat, stick 2's height (y2), or
+// dial 1.
+enum Dynamics : int { Written = 0, FromStrike = 1, FromHeight = 2, FromDial = 3 };
+
+// The Dynamics a word names (strike, height, dial), or -1.
+inline int dynamicsNamed(const std::string& word) {
+    if (word == "strike") {
+        return FromStrike;
+    }
+    if (word == "height") {
+        return FromHeight;
+    }
+    return word == "dial" ? FromDial : -1;
 }
 
 // The pending event: read from the score and not yet executed.

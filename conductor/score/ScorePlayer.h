@@ -11,6 +11,7 @@
 #include "conductor/score/ScoreList.h"
 #include "conductor/score/ScoreReader.h"
 
+class BeatFollower;
 struct BatonReadings;
 class MidiSender;
 
@@ -29,6 +30,12 @@ class ScorePlayer {
     // From now on every event due runs in the pass that finds it due, timed to the fraction of
     // a millisecond by passTime, the pass's time to the microsecond (ExactTiming).
     void useExactTiming(const double& passTime);
+    // Follow mode (on exact timing): in baton mode the music goes on at the predicted tempo
+    // past a beat whose strike has not come, for up to waitShare of a beat (BeatFollower).
+    void useFollowMode(const double& passTime, double waitShare);
+    // What leads the loudness of every score from its start (a Dynamics); a score's
+    // DynamicsSet events change it from where they stand.
+    void setDynamics(int dynamics) { state.startDynamics = dynamics; }
 
     // The scores played in turn, score0.p to score4.p unless given; set before the first.
     void setScores(ScoreList list) { scores = std::move(list); }
@@ -75,7 +82,7 @@ class ScorePlayer {
     // has nothing more to do for the old one.
     bool advance();
     bool executeAndAdvance(const ScoreEvent& event);
-    void markBeat();
+    void markBeat(const std::string& how = "");
     void markScoreStart();
 
     void fastForward();
@@ -90,6 +97,13 @@ class ScorePlayer {
     bool catchUp();
     bool takeBeat(long long interval);
     bool batonStep();
+    // Baton mode as follow mode plays it.
+    bool followStep();
+    bool followDueStep();
+    bool followStrike();
+    bool passFollowedBeat(double at);
+    // Whether, in baton mode, nothing runs until a strike comes.
+    bool waitsForStrike() const;
     void scheduleNext();
 
     MidiSender& batonOut;
@@ -97,6 +111,9 @@ class ScorePlayer {
     const int& currentTime;
     PlaybackState state;
     std::unique_ptr<PlaybackTiming> timing;
+    // In follow mode only; it anchors the timing, which is then exact.
+    std::unique_ptr<BeatFollower> follower;
+    const double* passTime = nullptr;
     ScoreList scores;
     ScoreReader reader;
     EventActions actions;
