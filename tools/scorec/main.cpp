@@ -54,6 +54,8 @@ A MIDI file (format 0 or 1, any division, SMPTE too) becomes a score thus:
   control   program changes as ProgramSet; every control change, sustain included, as a
             ControllerSet of kind 5 on its channel; pitch bend as PitchBendSet on the track of
             the channel above, since the player bends the channel below a track's.
+  hold      a marker or cue point "hold" or "fermata" as a Hold: conductor --follow waits
+            at the next Beat for its strike.
   dropped   SysEx, key and channel pressure, lyrics, texts and other meta events; scorec says
             how many of each. A truncated, oversized or malformed file is refused.
 )";
