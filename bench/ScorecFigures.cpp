@@ -1,5 +1,6 @@
 // The figure of scorec: how fast it turns a large MIDI file into a score, and the memory it
-// takes, for a file and one ten times smaller, so that growth with the file shows.
+// takes, for a file and one ten times smaller, so that growth with the file shows; and the
+// memory a note takes on the way back, from a million-note score to a MIDI file.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -101,6 +102,28 @@ Conversion convert(const measure::Setup& setup, const std::string& input,
     return {seconds, usage.ru_maxrss / 1024.0};
 }
 
+// The score of the million-note file back into a MIDI file: the bytes each note takes above
+// what a 16-note score takes.
+void scoreToMidiMemory(const measure::Setup& setup, const testsupport::TempDir& dir,
+                       ResultTable& table) {
+    constexpr int kNotes = 1000000;
+    convert(setup, generatedFile(dir.file("notes.mid"), kNotes), dir.file("notes.p"));
+    convert(setup, generatedFile(dir.file("tiny.mid"), kChannels), dir.file("tiny.p"));
+    const double floorMegabytes =
+        convert(setup, dir.file("tiny.p"), dir.file("tiny-back.mid")).peakMegabytes;
+    Samples perNote;
+    Samples seconds;
+    for (int run = 0; run < kRuns; ++run) {
+        const Conversion conversion = convert(setup, dir.file("notes.p"), dir.file("back.mid"));
+        perNote.add((conversion.peakMegabytes - floorMegabytes) * 1024 * 1024 / kNotes);
+        seconds.add(conversion.seconds);
+    }
+    char note[96];
+    std::snprintf(note, sizeof note, "%.3f s a conversion, above the %.1f MB of a 16-note score",
+                  seconds.median(), floorMegabytes);
+    table.add("scorec, 1,000,000-note score to MIDI, peak memory a note", "B", perNote, note);
+}
+
 }  // namespace
 
 void scorecConversion(const measure::Setup& setup, ResultTable& table) {
@@ -139,6 +162,7 @@ void scorecConversion(const measure::Setup& setup, ResultTable& table) {
                   (medianMegabytes[1] - floorMegabytes) / (medianMegabytes[0] - floorMegabytes),
                   floorMegabytes);
     table.add("scorec growth, 100,000 to 1,000,000 notes", "-", Samples(), note);
+    scoreToMidiMemory(setup, dir, table);
 }
 
 }  // namespace figures

@@ -1,6 +1,6 @@
 // MIDI files come from every notation program and sequencer, and from anywhere else: whatever
 // the bytes, the reader either refuses them or holds a file that converts to a score, renders
-// back and writes out again.
+// back into a file it reads, and writes out again.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -19,7 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MidiToScore converter({(pick & 3) * 0.5, pick >> 6});
     std::vector<std::uint8_t> score;
     if (converter.convert(file, score)) {
-        ScoreToMidi().render(score).write();
+        const std::vector<std::uint8_t> rendered = ScoreToMidi().write(score);
+        MidiFile back;
+        if (!back.read(rendered.data(), rendered.size())) {
+            __builtin_trap();
+        }
     }
     const std::vector<std::uint8_t> written = file.write();
     MidiFile again;

@@ -1,10 +1,12 @@
 #include "toolkit/MidiFile.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "toolkit/MidiTrackWriter.h"
 
 namespace {
 
-constexpr std::uint32_t kMaxVariableLength = 0x0FFFFFFF;
 constexpr std::uint64_t kMaxTick = 0xFFFFFFFF;
 
 std::string hexByte(int value) {
@@ -16,19 +18,6 @@ void putBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes
     for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
         out.push_back(static_cast<std::uint8_t>(value >> shift));
     }
-}
-
-void putVariableLength(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    std::uint8_t groups[4];
-    int count = 0;
-    do {
-        groups[count++] = value & 0x7F;
-        value >>= 7;
-    } while (value != 0);
-    while (count > 1) {
-        out.push_back(groups[--count] | 0x80);
-    }
-    out.push_back(groups[0]);
 }
 
 }  // namespace
@@ -110,6 +99,7 @@ void MidiFile::clear() {
     smpteFrames = 0;
     ticksPerFrame = 0;
     tracks.clear();
+    trackEnds.clear();
     payloads.clear();
 }
 
@@ -127,7 +117,7 @@ bool MidiFile::read(const std::uint8_t* data, std::size_t size) {
     clear();
     std::string wrong;
     if (size > kMaxFileBytes) {
-        wrong = "the file is larger than 64 MB, more than a MIDI file holds";
+        wrong = "the file is larger than 4 GB, more than this reader holds; split it in parts";
     } else if (!looksLikeMidiFile(data, size)) {
         wrong = "not a Standard MIDI File: it does not start with MThd";
     } else {
@@ -189,7 +179,7 @@ std::string MidiFile::readTracks(Reader& file, std::uint32_t trackCount) {
         if (std::memcmp(id, "MTrk", 4) != 0) {
             continue;
         }
-        tracks.emplace_back();
+        addTrack();
         const std::string wrong = readTrack(chunk);
         if (!wrong.empty()) {
             return "track " + std::to_string(tracks.size()) + ": " + wrong;
@@ -214,6 +204,7 @@ std::string MidiFile::readTrack(Reader& chunk) {
             return "its times run beyond 2^32 ticks";
         }
         event.tick = static_cast<std::uint32_t>(tick);
+        trackEnds.back() = event.tick;
         const bool carriesBytes =
             event.status == kMeta || event.status == kSysEx || event.status == kSysExEscape;
         const std::string wrong =
@@ -270,7 +261,16 @@ std::string MidiFile::readChannelMessage(Reader& chunk, Event& event, std::uint8
 
 std::size_t MidiFile::addTrack() {
     tracks.emplace_back();
+    trackEnds.push_back(0);
     return tracks.size() - 1;
+}
+
+std::uint32_t MidiFile::getEndTick() const {
+    std::uint32_t end = 0;
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        end = std::max({end, trackEnds[t], tracks[t].empty() ? 0 : tracks[t].back().tick});
+    }
+    return end;
 }
 
 void MidiFile::addChannelMessage(std::size_t track, std::uint32_t tick, int status, int data1,
@@ -303,53 +303,32 @@ std::string MidiFile::payload(const Event& event) const {
                        payloads.begin() + event.payloadOffset + event.payloadSize);
 }
 
-std::vector<std::uint8_t> MidiFile::write() const {
+std::vector<std::uint8_t> MidiFile::headerChunk(int format, std::size_t trackCount,
+                                                std::uint16_t division) {
     std::vector<std::uint8_t> out{'M', 'T', 'h', 'd'};
     putBigEndian(out, 6, 4);
     putBigEndian(out, static_cast<std::uint32_t>(format), 2);
-    putBigEndian(out, static_cast<std::uint32_t>(tracks.size()), 2);
-    if (isSmpte()) {
-        out.push_back(static_cast<std::uint8_t>(256 - smpteFrames));
-        out.push_back(static_cast<std::uint8_t>(ticksPerFrame));
-    } else {
-        putBigEndian(out, static_cast<std::uint32_t>(ticksPerQuarter), 2);
-    }
-    for (const Track& track : tracks) {
-        writeTrack(track, out);
-    }
+    putBigEndian(out, static_cast<std::uint32_t>(trackCount), 2);
+    putBigEndian(out, division, 2);
     return out;
 }
 
-void MidiFile::writeTrack(const Track& track, std::vector<std::uint8_t>& out) const {
-    out.insert(out.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 0});
-    const std::size_t start = out.size();
-    std::uint32_t last = 0;
-    for (const Event& event : track) {
-        // A longer gap than one delta can carry is bridged by empty text events.
-        for (; event.tick - last > kMaxVariableLength; last += kMaxVariableLength) {
-            putVariableLength(out, kMaxVariableLength);
-            out.insert(out.end(), {kMeta, 0x01, 0});
-        }
-        putVariableLength(out, event.tick - last);
-        last = event.tick;
-        out.push_back(event.status);
-        if (event.isChannelMessage()) {
-            out.push_back(event.data1);
-            if (dataBytesOf(event.status) == 2) {
-                out.push_back(event.data2);
+std::vector<std::uint8_t> MidiFile::write() const {
+    const int division = isSmpte() ? (256 - smpteFrames) << 8 | ticksPerFrame : ticksPerQuarter;
+    std::vector<std::uint8_t> out =
+        headerChunk(format, tracks.size(), static_cast<std::uint16_t>(division));
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        MidiTrackWriter writer;
+        for (const Event& event : tracks[t]) {
+            if (event.isChannelMessage()) {
+                writer.channelMessage(event.tick, event.status, event.data1, event.data2);
+            } else {
+                writer.bytesEvent(event.tick, event.status, event.metaType,
+                                  payloads.data() + event.payloadOffset, event.payloadSize);
             }
-            continue;
         }
-        if (event.status == kMeta) {
-            out.push_back(event.metaType);
-        }
-        putVariableLength(out, event.payloadSize);
-        out.insert(out.end(), payloads.begin() + event.payloadOffset,
-                   payloads.begin() + event.payloadOffset + event.payloadSize);
+        writer.end(trackEnds[t]);
+        writer.moveChunkTo(out);
     }
-    out.insert(out.end(), {0, kMeta, kEndOfTrack, 0});
-    const std::uint32_t length = static_cast<std::uint32_t>(out.size() - start);
-    for (int i = 0; i < 4; ++i) {
-        out[start - 4 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
-    }
+    return out;
 }

@@ -22,8 +22,10 @@ class MidiFile {
     static constexpr std::uint8_t kMarker = 0x06;
     static constexpr std::uint8_t kTrackName = 0x03;
     static constexpr std::uint8_t kEndOfTrack = 0x2F;
-    // Larger than any score or recording a performer keeps; a longer header lies.
-    static constexpr std::size_t kMaxFileBytes = 64u << 20;
+    // What the 32-bit offsets of the payload store reach. Below it the file's own size bounds
+    // what the reader holds: every event takes two bytes of the file or more and 16 in memory,
+    // and no count or length in the file is believed before its bytes are there.
+    static constexpr std::size_t kMaxFileBytes = 0xFFFFFFFF;
 
     // A channel message (status 0x80 to 0xEF, its data bytes in data1 and data2), a SysEx
     // (status 0xF0 or 0xF7) or a meta event (status 0xFF and its type); SysEx and meta bytes
@@ -51,6 +53,10 @@ class MidiFile {
     bool read(const std::uint8_t* data, std::size_t size);
     const std::string& getError() const { return error; }
     std::vector<std::uint8_t> write() const;
+    // The MThd chunk: the format, the number of tracks that follow and the division as the
+    // file stores it (ticks per quarter note, or the SMPTE frames and ticks a frame).
+    static std::vector<std::uint8_t> headerChunk(int format, std::size_t trackCount,
+                                                 std::uint16_t division);
 
     int getFormat() const { return format; }
     void setFormat(int value) { format = value; }
@@ -63,6 +69,9 @@ class MidiFile {
     int getSmpteTicksPerFrame() const { return ticksPerFrame; }
 
     const std::vector<Track>& getTracks() const { return tracks; }
+    // Where the file ends: the latest End of Track of its tracks, silence after the last event
+    // included (the last event's tick where a track has no End of Track).
+    std::uint32_t getEndTick() const;
     // Adds an empty track and returns its index.
     std::size_t addTrack();
     // Events go at the end of their track, in time order.
@@ -87,13 +96,13 @@ class MidiFile {
     // The data bytes, after a status byte or (running status) a first data byte.
     std::string readChannelMessage(Reader& chunk, Event& event, std::uint8_t& running);
     void addPayload(Event& event, const std::uint8_t* bytes, std::size_t size);
-    void writeTrack(const Track& track, std::vector<std::uint8_t>& out) const;
 
     int format = 1;
     int ticksPerQuarter = 480;
     int smpteFrames = 0;
     int ticksPerFrame = 0;
     std::vector<Track> tracks;
+    std::vector<std::uint32_t> trackEnds;
     std::vector<std::uint8_t> payloads;
     std::string error;
 };

@@ -14,6 +14,8 @@ namespace {
 // that sends one control change at once.
 constexpr int kAddNothing = 4;
 constexpr int kControlAtOnce = 5;
+// The player reads an event for track 0 and does nothing with it.
+constexpr int kNoTrack = 0;
 constexpr int kTicksPerFirstBeat = 48;
 constexpr double kMaxScoreMs = 24.0 * 3600 * 1000;
 constexpr double kSameTick = 1e-6;
@@ -120,12 +122,13 @@ int MidiToScore::defaultTickMs(const MidiTempoMap& tempoMap) const {
 }
 
 bool MidiToScore::convert(const MidiFile& file, std::vector<std::uint8_t>& score) {
+    if (file.getTracks().empty()) {
+        error = "the file holds no track, so there is nothing to make a score of";
+        return false;
+    }
     const MidiTempoMap tempoMap(file);
     tickMs = options.tickMs > 0 ? options.tickMs : defaultTickMs(tempoMap);
-    double endTick = 0;
-    for (const MidiFile::Track& track : file.getTracks()) {
-        endTick = track.empty() ? endTick : std::max(endTick, double(track.back().tick));
-    }
+    const double endTick = file.getEndTick();
     if (tempoMap.milliseconds(endTick) > kMaxScoreMs) {
         error = "the file lasts more than 24 hours, longer than a score can be";
         return false;
@@ -134,15 +137,30 @@ bool MidiToScore::convert(const MidiFile& file, std::vector<std::uint8_t>& score
     out = &score;
     this->file = &file;
     addPrelude(file);
-    const bool whole = addEvents(file, tempoMap, endTick);
-    endOpenNotes();
+    BeatGrid grid(*this, tempoMap);
+    const bool whole = addEvents(file, tempoMap, grid, endTick) && addEnd(grid, tempoMap, endTick);
     out = nullptr;
     return whole;
 }
 
+// The beats of the silence after the last event, and the notes never ended, up to the End of
+// Track; a last event there keeps the silence, since the reader drops rests at the end.
+bool MidiToScore::addEnd(BeatGrid& grid, const MidiTempoMap& tempoMap, double endTick) {
+    if (!addBeats(grid, tempoMap, endTick, endTick)) {
+        return false;
+    }
+    moveTo(endTick, tempoMap);
+    endOpenNotes();
+    if (now > lastScoreTick) {
+        add(ChordOff, {kNoTrack});
+    }
+    return true;
+}
+
 // The events of every track in time order (at one tick, track by track, each in its order),
 // with the beats before them.
-bool MidiToScore::addEvents(const MidiFile& file, const MidiTempoMap& tempoMap, double endTick) {
+bool MidiToScore::addEvents(const MidiFile& file, const MidiTempoMap& tempoMap, BeatGrid& grid,
+                            double endTick) {
     auto later = [](const Position& a, const Position& b) {
         return a.tick != b.tick ? a.tick > b.tick : a.track > b.track;
     };
@@ -153,7 +171,6 @@ bool MidiToScore::addEvents(const MidiFile& file, const MidiTempoMap& tempoMap, 
             pending.push({double(tracks[t].front().tick), t, 0});
         }
     }
-    BeatGrid grid(*this, tempoMap);
     while (!pending.empty()) {
         const Position position = pending.top();
         pending.pop();

@@ -19,7 +19,8 @@
 // Each MIDI channel c becomes track c + 1 on that channel, its velocities added to nothing.
 // Notes become single notes, paired first in, first out per channel and key; programs,
 // controllers (sustain included) and pitch bend follow on their own channels. A marker or cue
-// point "hold" or "fermata" becomes a Hold, where follow mode waits at the next Beat.
+// point "hold" or "fermata" becomes a Hold, where follow mode waits at the next Beat. The score
+// ends where the file does, at its last End of Track, silence after the last note included.
 class MidiToScore {
   public:
     struct Options {
@@ -54,7 +55,9 @@ class MidiToScore {
     int defaultTickMs(const MidiTempoMap& tempoMap) const;
     double beatTicks(const MidiTempoMap& tempoMap, const MidiTempoMap::TimeSignature& sig) const;
     void addPrelude(const MidiFile& file);
-    bool addEvents(const MidiFile& file, const MidiTempoMap& tempoMap, double endTick);
+    bool addEvents(const MidiFile& file, const MidiTempoMap& tempoMap, BeatGrid& grid,
+                   double endTick);
+    bool addEnd(BeatGrid& grid, const MidiTempoMap& tempoMap, double endTick);
     bool addBeats(BeatGrid& grid, const MidiTempoMap& tempoMap, double tick, double endTick);
     // The place on the tick grid of the events that follow.
     void moveTo(double tick, const MidiTempoMap& tempoMap);

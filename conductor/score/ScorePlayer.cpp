@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 
@@ -80,12 +81,11 @@ bool ScorePlayer::openMidiFile(const std::string& fileName) {
     if (!std::filesystem::exists(path)) {
         return false;
     }
-    Piece piece;
-    if (!piece.read(path)) {
-        std::cout << piece.getError() << "\n" << std::flush;
+    if (!selectedPiece.read(path)) {
+        std::cout << selectedPiece.getError() << "\n" << std::flush;
         return false;
     }
-    reader.openBytes(piece.getScore(), piece.getName());
+    reader.openBytes(selectedPiece.getScore(), selectedPiece.getName());
     return true;
 }
 

@@ -115,6 +115,8 @@ class ScorePlayer {
     std::unique_ptr<BeatFollower> follower;
     const double* passTime = nullptr;
     ScoreList scores;
+    // A MIDI file opened with s, which the reader reads in place.
+    Piece selectedPiece;
     ScoreReader reader;
     EventActions actions;
     ScoreEvent pending;

@@ -1,9 +1,29 @@
 #include "conductor/score/ScoreReader.h"
 
 #include <fstream>
-#include <sstream>
 
 #include "toolkit/platform/FilePaths.h"
+
+namespace {
+
+// A stream over bytes in memory, no copy made: scorec reads scores of a hundred megabytes.
+class BytesInput : public std::istream {
+  public:
+    explicit BytesInput(const std::vector<std::uint8_t>& bytes) : std::istream(nullptr) {
+        char* begin = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
+        buffer.over(begin, begin + bytes.size());
+        rdbuf(&buffer);
+    }
+
+  private:
+    // Only read from, never written through.
+    struct Buffer : std::streambuf {
+        void over(char* begin, char* end) { setg(begin, begin, end); }
+    };
+    Buffer buffer;
+};
+
+}  // namespace
 
 bool ScoreReader::open(const std::string& fileName) {
     name = fileName;
@@ -19,8 +39,7 @@ bool ScoreReader::open(const std::string& fileName) {
 
 void ScoreReader::openBytes(const std::vector<std::uint8_t>& score, const std::string& fileName) {
     name = fileName;
-    input = std::make_unique<std::istringstream>(std::string(score.begin(), score.end()),
-                                                 std::ios::binary);
+    input = std::make_unique<BytesInput>(score);
 }
 
 void ScoreReader::close() {

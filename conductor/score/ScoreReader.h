@@ -17,7 +17,8 @@ class ScoreReader {
     // Replaces the open score with the named file; false when that does not open, and then no
     // score is open.
     bool open(const std::string& fileName);
-    // Replaces the open score with these bytes, named as the file they came from.
+    // Replaces the open score with these bytes, named as the file they came from, and read where
+    // they are: they must outlive the reading.
     void openBytes(const std::vector<std::uint8_t>& score, const std::string& fileName = "");
     // Leaves no score open.
     void close();

@@ -5,95 +5,210 @@
 #include <string>
 
 #include "conductor/score/ScoreReader.h"
+#include "toolkit/MidiFile.h"
 
 namespace {
 
 constexpr int kSustain = 64;
 constexpr int kControlAtOnce = 5;
-constexpr int kMaxMicrosecondsPerQuarter = 0xFFFFFF;
+constexpr long kMaxMicrosecondsPerQuarter = 0xFFFFFF;
+constexpr int kMaxDivision = 0x7FFF;
+constexpr int kMaxBarQuarters = 255;
+constexpr std::uint32_t kMaxTick = 0xFFFFFFFF;
 
 bool validTrack(int track) {
     return track >= 1 && track <= 16;
 }
 
+void addMeta(MidiTrackWriter& track, std::uint32_t tick, int type, const std::string& bytes) {
+    track.bytesEvent(tick, MidiFile::kMeta, type,
+                     reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
 }  // namespace
 
-// The events as the player reads them, each at its tick from the start.
-std::vector<ScoreToMidi::Event> ScoreToMidi::readEvents(const std::vector<std::uint8_t>& score) {
+std::vector<std::uint8_t> ScoreToMidi::write(const std::vector<std::uint8_t>& score) {
+    survey(score);
+    addTracks();
+    play(score);
+    return fileBytes();
+}
+
+// Where the beats and bars fall, where the score ends and which tracks play.
+void ScoreToMidi::survey(const std::vector<std::uint8_t>& score) {
     ScoreReader reader;
     reader.openBytes(score);
-    std::vector<Event> events;
-    for (Event event; reader.readEvent(event);) {
-        event.tick = reader.getScorePosition();
-        events.push_back(event);
-    }
-    return events;
-}
-
-int ScoreToMidi::ticksPerBeat(const std::vector<Event>& events) {
-    std::vector<long long> beats;
-    for (const Event& event : events) {
-        if (event.type == Beat && beats.size() < 2) {
-            beats.push_back(event.tick);
-        }
-    }
-    const long long ticks = beats.size() == 2 ? beats[1] - beats[0] : 0;
-    return ticks > 0 && ticks <= 0x7FFF ? static_cast<int>(ticks) : kDefaultTicksPerBeat;
-}
-
-MidiFile ScoreToMidi::render(const std::vector<std::uint8_t>& score) {
-    const std::vector<Event> events = readEvents(score);
-    division = ticksPerBeat(events);
-    file.setFormat(1);
-    file.setTicksPerQuarter(division);
-    addTracks(events);
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        if (events[i].tick != now) {
-            writeTempo();
-        }
-        now = events[i].tick;
-        play(events, i);
-    }
-    writeTempo();
-    endSoundingNotes();
-    return std::move(file);
-}
-
-void ScoreToMidi::addTracks(const std::vector<Event>& events) {
-    file.addMeta(file.addTrack(), 0, MidiFile::kTrackName, "conductor");
-    for (const Event& event : events) {
-        if (namesTrack(event.type) && validTrack(event.d(0))) {
+    std::vector<std::size_t> barBeats;
+    for (ScoreEvent event; reader.readEvent(event);) {
+        if (event.type == Beat) {
+            beats.push_back(reader.getScorePosition());
+        } else if (event.type == Measure) {
+            // A bar starts at the beat after its Measure.
+            barBeats.push_back(beats.size());
+        } else if (namesTrack(event.type) && validTrack(event.d(0))) {
             midiTrackOf[event.d(0)] = 1;
         }
     }
+    endTick = reader.getScorePosition();
+    firstBeatSegment = beats.empty() || beats.front() > 0 ? 1 : 0;
+    for (std::size_t beat : barBeats) {
+        const std::size_t start = beat + firstBeatSegment;
+        if (beat < beats.size() && (barStarts.empty() || barStarts.back() != start)) {
+            barStarts.push_back(start);
+        }
+    }
+    long long longest = 0;
+    for (std::size_t s = 0; s < segmentCount(); ++s) {
+        longest = std::max(longest, segmentTicks(s));
+    }
+    // Fewer ticks a quarter where the score's quarters would run past the file's 32-bit ticks.
+    const std::size_t last = segmentCount() - 1;
+    const double quarters = static_cast<double>(segmentCount()) +
+                            static_cast<double>(endTick - segmentStart(last)) / segmentTicks(last);
+    const long long fitting = static_cast<long long>(kMaxTick / quarters);
+    division = static_cast<int>(std::clamp<long long>(
+        std::min<long long>(std::max<long long>(longest, kTicksPerQuarter), fitting), 1,
+        kMaxDivision));
+}
+
+long long ScoreToMidi::segmentStart(std::size_t s) const {
+    return s < firstBeatSegment ? 0 : beats[s - firstBeatSegment];
+}
+
+// The last segment keeps the length of the one before it.
+long long ScoreToMidi::segmentTicks(std::size_t s) const {
+    const std::size_t count = segmentCount();
+    if (s + 1 < count) {
+        return segmentStart(s + 1) - segmentStart(s);
+    }
+    const long long before = count >= 2 ? segmentStart(count - 1) - segmentStart(count - 2) : 0;
+    return before > 0 ? before : kDefaultBeatTicks;
+}
+
+// The MIDI tick of a score tick of the segment played now.
+std::uint32_t ScoreToMidi::midiTick(long long scoreTick) const {
+    const long long length = segmentTicks(segment);
+    const long long into = std::max(0LL, scoreTick - segmentStart(segment));
+    const long long tick = static_cast<long long>(segment) * division +
+                           (length > 0 ? (into * division + length / 2) / length : 0);
+    return static_cast<std::uint32_t>(std::min<long long>(tick, kMaxTick));
+}
+
+void ScoreToMidi::addTracks() {
+    tracks.emplace_back();
+    addMeta(tracks[0], 0, MidiFile::kTrackName, "conductor");
     for (int track = 1; track <= 16; ++track) {
         if (midiTrackOf[track] != 0) {
-            midiTrackOf[track] = file.addTrack();
-            file.addMeta(midiTrackOf[track], 0, MidiFile::kTrackName,
-                         "track " + std::to_string(track));
+            midiTrackOf[track] = tracks.size();
+            tracks.emplace_back();
+            addMeta(tracks.back(), 0, MidiFile::kTrackName, "track " + std::to_string(track));
         }
     }
 }
 
-void ScoreToMidi::play(const std::vector<Event>& events, std::size_t index) {
-    const Event& event = events[index];
+void ScoreToMidi::play(const std::vector<std::uint8_t>& score) {
+    ScoreReader reader;
+    reader.openBytes(score);
+    enterSegment(0);
+    std::size_t beatsRead = 0;
+    for (ScoreEvent event; reader.readEvent(event);) {
+        if (event.type == Beat) {
+            ++beatsRead;
+            enterSegment(beatsRead - 1 + firstBeatSegment);
+        }
+        moveTo(midiTick(reader.getScorePosition()));
+        playEvent(event);
+    }
+    moveTo(midiTick(endTick));
+    writeTempo();
+    endSoundingNotes();
+}
+
+void ScoreToMidi::enterSegment(std::size_t s) {
+    segment = s;
+    moveTo(static_cast<std::uint32_t>(
+        std::min<long long>(static_cast<long long>(s) * division, kMaxTick)));
+    if (s == 0 && !barStarts.empty() && barStarts.front() > 0) {
+        // The beats before the first Measure make a bar of their own.
+        timeSignature(static_cast<int>(barStarts.front()));
+    }
+    if (nextBar < barStarts.size() && barStarts[nextBar] == s) {
+        ++nextBar;
+        const std::size_t end = nextBar < barStarts.size() ? barStarts[nextBar] : segmentCount();
+        timeSignature(static_cast<int>(end - s));
+    }
+    setTempo(msPerTick);
+}
+
+// A bar of as many quarter notes as it has beats, written where that number changes.
+void ScoreToMidi::timeSignature(int quarters) {
+    if (quarters > kMaxBarQuarters || quarters == barQuarters) {
+        return;
+    }
+    barQuarters = quarters;
+    addMeta(tracks[0], now, MidiFile::kTimeSignature, {static_cast<char>(quarters), 2, 24, 8});
+}
+
+// The quarter note lasts the segment's score ticks at the score's tempo.
+void ScoreToMidi::setTempo(float ms) {
+    msPerTick = ms;
+    const long microseconds =
+        std::lround(static_cast<double>(ms) * static_cast<double>(segmentTicks(segment)) * 1000);
+    tempo = std::clamp(microseconds, 1L, kMaxMicrosecondsPerQuarter);
+    tempoTick = now;
+}
+
+// Events of a later tick first write the tempo set before them, so that of several changes
+// at one tick only the last is written.
+void ScoreToMidi::moveTo(std::uint32_t tick) {
+    if (tick > now) {
+        writeTempo();
+        now = tick;
+    }
+}
+
+void ScoreToMidi::writeTempo() {
+    if (tempo == writtenTempo) {
+        return;
+    }
+    writtenTempo = tempo;
+    addMeta(
+        tracks[0], tempoTick, MidiFile::kTempo,
+        {static_cast<char>(tempo >> 16), static_cast<char>(tempo >> 8), static_cast<char>(tempo)});
+}
+
+// The header and each track, each track's bytes let go as they go into the file's.
+std::vector<std::uint8_t> ScoreToMidi::fileBytes() {
+    std::size_t size = 0;
+    for (MidiTrackWriter& track : tracks) {
+        track.end(now);
+        size += track.chunkSize();
+    }
+    std::vector<std::uint8_t> file =
+        MidiFile::headerChunk(1, tracks.size(), static_cast<std::uint16_t>(division));
+    file.reserve(file.size() + size);
+    for (MidiTrackWriter& track : tracks) {
+        track.moveChunkTo(file);
+    }
+    return file;
+}
+
+void ScoreToMidi::playEvent(const ScoreEvent& event) {
     switch (event.type) {
         case TempoSet:
-            tempo = static_cast<float>((event.d(0) + 64 * event.d(1)) / 4);
-            tempoTick = now;
+            setTempo(static_cast<float>((event.d(0) + 64 * event.d(1)) / 4));
             break;
         case BeatScale:
             if (event.d(1) != 0 && event.d(2) != 0) {
-                tempo = static_cast<float>(event.d(1)) * tempo / static_cast<float>(event.d(2));
-                tempoTick = now;
+                setTempo(static_cast<float>(event.d(1)) * msPerTick /
+                         static_cast<float>(event.d(2)));
             }
             break;
         case Reset:
             for (int k = 0; k < 16; ++k) {
                 channelMap[k] = k;
             }
-            tempo = 1.0f;
-            tempoTick = now;
+            setTempo(1.0f);
             break;
         case ControllerSet:
             if (event.d(4) == kControlAtOnce) {
@@ -101,18 +216,15 @@ void ScoreToMidi::play(const std::vector<Event>& events, std::size_t index) {
                      std::max(0, event.d(5) - event.d(6)));
             }
             break;
-        case Measure:
-            timeSignatureAt(events, index);
-            break;
         default:
-            if (validTrack(event.d(0))) {
+            if (namesTrack(event.type) && validTrack(event.d(0))) {
                 playTrackEvent(event);
             }
             break;
     }
 }
 
-void ScoreToMidi::playTrackEvent(const Event& event) {
+void ScoreToMidi::playTrackEvent(const ScoreEvent& event) {
     const int track = event.d(0);
     std::vector<int>& held = heldChords[track - 1];
     switch (event.type) {
@@ -155,35 +267,6 @@ void ScoreToMidi::playTrackEvent(const Event& event) {
     }
 }
 
-// Once its tick has passed, so that of several changes at one tick only the last is written.
-void ScoreToMidi::writeTempo() {
-    if (written && tempo == writtenTempo) {
-        return;
-    }
-    written = true;
-    writtenTempo = tempo;
-    const long microseconds = std::lround(static_cast<double>(tempo) * division * 1000);
-    const long clamped =
-        std::clamp(microseconds, 1L, static_cast<long>(kMaxMicrosecondsPerQuarter));
-    const std::string bytes{static_cast<char>(clamped >> 16), static_cast<char>(clamped >> 8),
-                            static_cast<char>(clamped)};
-    file.addMeta(0, static_cast<std::uint32_t>(tempoTick), MidiFile::kTempo, bytes);
-}
-
-// A bar of as many quarter notes as the measure has beats, written where that number changes.
-void ScoreToMidi::timeSignatureAt(const std::vector<Event>& events, std::size_t measure) {
-    int beats = 0;
-    for (std::size_t i = measure + 1; i < events.size() && events[i].type != Measure; ++i) {
-        beats += events[i].type == Beat ? 1 : 0;
-    }
-    if (beats == 0 || beats > 255 || beats == beatsPerBar) {
-        return;
-    }
-    beatsPerBar = beats;
-    const std::string bytes{static_cast<char>(beats), 2, 24, 8};
-    file.addMeta(0, static_cast<std::uint32_t>(now), MidiFile::kTimeSignature, bytes);
-}
-
 int ScoreToMidi::velocity(int track, int byte) const {
     const VelocitySource& source = sources[track - 1];
     // The batons are at rest, so their positions add nothing.
@@ -207,7 +290,7 @@ void ScoreToMidi::noteOff(int track, int key) {
 }
 
 void ScoreToMidi::send(std::size_t midiTrack, int status, int data1, int data2) {
-    file.addChannelMessage(midiTrack, static_cast<std::uint32_t>(now), status, data1, data2);
+    tracks[midiTrack].channelMessage(now, status, data1, data2);
 }
 
 void ScoreToMidi::endSoundingNotes() {

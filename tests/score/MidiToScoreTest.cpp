@@ -119,6 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
             midiFileBytes(0, 48, {events({kTempo, kNoteOn, {0x60, 0xC0, 5}})}),
             std::string(kPrelude) +
                 "0 measure\n0 beat\n0 note 1 60 100\n48 beat\n48 program 1 5\n0 noteoff 1 60"},
+        Conversion{
+            "SilenceBeforeTheEndOfTrackKeptWithItsBeats",
+            midiFileBytes(0, 48,
+                          {events({kTempo, kNoteOn, {0x30, 0x80, 60, 0, 0x60, 0xFF, 0x2F, 0x00}})}),
+            std::string(kPrelude) + "0 measure\n0 beat\n0 note 1 60 100\n48 beat\n"
+                                    "0 noteoff 1 60\n48 beat\n48 chordoff 0"},
         Conversion{"SlowerTempoGivesMoreTicksABeat",
                    // Half as fast from tick 48: the second beat lasts 96 score ticks.
                    midiFileBytes(0, 48,
@@ -210,6 +216,17 @@ INSTANTIATE_TEST_SUITE_P(
                       FirstBeat{"At100Bpm", {0x00, 0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0}, 12},
                       FirstBeat{"At40Bpm", {0x00, 0xFF, 0x51, 0x03, 0x16, 0xE3, 0x60}, 31}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MidiToScore, AFileWithoutTracksIsRefused) {
+    const Bytes header{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 0, 0, 96};
+    MidiFile file;
+    ASSERT_TRUE(file.read(header.data(), header.size())) << file.getError();
+    MidiToScore converter({});
+    Bytes score;
+    EXPECT_FALSE(converter.convert(file, score));
+    EXPECT_EQ(converter.getError(),
+              "the file holds no track, so there is nothing to make a score of");
+}
 
 TEST(MidiToScore, LongWaitsBecomeRestsAndAFileOfDaysIsRefused) {
     MidiFile file;

@@ -90,12 +90,30 @@ INSTANTIATE_TEST_SUITE_P(
                "the SMPTE division gives 26 frames per second; only 24, 25, 29 and 30 exist"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Built when the test runs, not when the tests are listed.
-TEST(MidiFileReader, RefusesAFileLargerThan64MB) {
-    const Bytes bytes(MidiFile::kMaxFileBytes + 1, 'M');
-    MidiFile file;
-    EXPECT_FALSE(file.read(bytes.data(), bytes.size()));
-    EXPECT_EQ(file.getError(), "the file is larger than 64 MB, more than a MIDI file holds");
+// What the recorder writes (format 0, a millisecond a tick): ten hours of a message every
+// 2 ms, 72 MB, more than the 64 MB a reader once refused.
+TEST(MidiFileReader, ReadsATenHourTakeWhole) {
+    constexpr std::uint32_t kTenHoursMs = 10 * 3600 * 1000;
+    constexpr std::uint32_t kEveryMs = 2;
+    Bytes bytes;
+    {
+        MidiFile take;
+        take.setFormat(0);
+        take.setTicksPerQuarter(500);
+        take.addTrack();
+        take.addMeta(0, 0, MidiFile::kTempo, std::string("\x07\xA1\x20", 3));
+        for (std::uint32_t ms = kEveryMs; ms <= kTenHoursMs; ms += kEveryMs) {
+            const bool on = ms % (2 * kEveryMs) != 0;
+            take.addChannelMessage(0, ms, on ? 0x90 : 0x80, 36 + ms % 48, on ? 90 : 0);
+        }
+        bytes = take.write();
+    }
+    ASSERT_GT(bytes.size(), std::size_t{64} << 20);
+    const MidiFile file = readOrFail(bytes);
+    ASSERT_EQ(file.getTracks().size(), 1u);
+    EXPECT_EQ(file.getTracks()[0].size(), 1 + kTenHoursMs / kEveryMs);
+    EXPECT_EQ(file.getTracks()[0].back().status, 0x80);
+    EXPECT_DOUBLE_EQ(MidiTempoMap(file).milliseconds(file.getEndTick()), kTenHoursMs);
 }
 
 TEST(MidiFileReader, KeepsRunningStatusThroughMetaAndSysExAndSkipsForeignChunks) {
@@ -130,6 +148,18 @@ TEST(MidiFileReader, EndOfTrackEndsTheTrackAndItsAbsenceIsForgiven) {
     ASSERT_EQ(file.getTracks().size(), 2u);
     EXPECT_EQ(file.getTracks()[0].size(), 1u);
     EXPECT_EQ(file.getTracks()[1].size(), 1u);
+}
+
+// The silence a file keeps after its last note, as a sequencer leaves it for a reverb to end.
+TEST(MidiFileReader, KeepsTheEndOfTrackTimeThroughAWriteAndARead) {
+    const MidiFile file = readOrFail(midiFileBytes(
+        1, 96,
+        {{0x00, 0x90, 60, 1, 0x60, 0x80, 60, 0, 0x83, 0x60, 0xFF, 0x2F, 0x00}, {0x00, 0xC0, 1}}));
+    EXPECT_EQ(file.getEndTick(), 96u + 480u);
+    const MidiFile again = readOrFail(file.write());
+    EXPECT_EQ(again.getEndTick(), 96u + 480u);
+    ASSERT_EQ(again.getTracks().size(), 2u);
+    EXPECT_EQ(again.getTracks()[0].size(), 2u);
 }
 
 TEST(MidiFileWriter, WhatItWritesReadsBackTheSame) {

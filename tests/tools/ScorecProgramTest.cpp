@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/TestSupport.h"
+#include "toolkit/MidiFile.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ struct Refusal {
     Bytes input;
     const char* arguments;  // IN and OUT stand for the paths
     const char* printed;
+    const char* inputName = "in.mid";
 };
 
 std::ostream& operator<<(std::ostream& os, const Refusal& c) {
@@ -56,10 +58,11 @@ class ScorecRefusal : public ::testing::TestWithParam<Refusal> {};
 // A refused conversion says why in one line and leaves an earlier OUTPUT as it was.
 TEST_P(ScorecRefusal, PrintsOneLineAndLeavesTheOutputAlone) {
     testsupport::TempDir dir;
-    testsupport::writeBytes(dir.file("in.mid"), GetParam().input);
+    const std::string input = dir.file(GetParam().inputName);
+    testsupport::writeBytes(input, GetParam().input);
     testsupport::writeText(dir.file("out.p"), "earlier");
-    const Finished run = scorec(replaced(replaced(GetParam().arguments, "IN", dir.file("in.mid")),
-                                         "OUT", dir.file("out.p")));
+    const Finished run =
+        scorec(replaced(replaced(GetParam().arguments, "IN", input), "OUT", dir.file("out.p")));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(replaced(run.printed, dir.path() + "/", ""), GetParam().printed);
     const Bytes kept = testsupport::readFileBytes(dir.file("out.p"));
@@ -78,6 +81,26 @@ INSTANTIATE_TEST_SUITE_P(
                 {'M', 'T', 'h', 'd', 0xFF, 0xFF},
                 "IN OUT",
                 "scorec: in.mid: the MThd header is cut short; the file is truncated\n"},
+        Refusal{"EmptyFile",
+                {},
+                "IN OUT",
+                "scorec: in.mid is empty; give a score text, a score file or a MIDI file\n"},
+        Refusal{
+            "HeaderWithoutTracks",
+            {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 0, 0, 96},
+            "IN OUT",
+            "scorec: in.mid: the file holds no track, so there is nothing to make a score of\n"},
+        Refusal{"NamedAsAMidiFileButNotOne",
+                {'0', ' ', 'b', 'e', 'a', 't', '\n'},
+                "IN OUT",
+                "scorec: in.mid: not a Standard MIDI File: it does not start with MThd\n"},
+        // A binary file read as a score text must not clear the screen.
+        Refusal{"ControlCharactersOfTheInputShownEscaped",
+                {'0', ' ', 'b', 'e', 'a', 't', '\n', 0x1B, '[', '2', 'J', 0xFF, ' ', 'b', 'e', 'a',
+                 't', '\n'},
+                "IN OUT",
+                "scorec: in.txt: line 2: \"\\x1b[2J\\xff\" is not a delta in ticks\n",
+                "in.txt"},
         Refusal{"BadTickLength", kGoodFile, "--tick-ms 0 IN OUT",
                 "scorec: --tick-ms takes whole milliseconds from 1 to 4095, not 0\n"
                 "usage: scorec [--beat QUARTERS] [--tick-ms N] INPUT OUTPUT\n"
@@ -87,6 +110,92 @@ INSTANTIATE_TEST_SUITE_P(
                 "usage: scorec [--beat QUARTERS] [--tick-ms N] INPUT OUTPUT\n"
                 "(scorec --help tells more)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Larger than the 64 MiB scorec once read of any input.
+constexpr std::size_t kLarge = (std::size_t{64} << 20) + 4096;
+constexpr int kLastKey = 61;
+
+// A megabyte of comments after comments, and then the note.
+Bytes scoreTextOfComments() {
+    const std::string comment = "# " + std::string(61, '-') + "\n";
+    std::string text;
+    text.reserve(kLarge + 64);
+    while (text.size() < kLarge) {
+        text += comment;
+    }
+    text += "0 note 1 c#4 80\n24 noteoff 1 c#4\n";
+    return Bytes(text.begin(), text.end());
+}
+
+// Chords for track 0, which the player reads and ignores, and then the note on track 1.
+Bytes scoreFileOfIgnoredChords() {
+    constexpr int kChordOn = 1;
+    Bytes chord{32, kChordOn, 0, 0};
+    chord.resize(32, 60);
+    Bytes score;
+    score.reserve(kLarge + 64);
+    while (score.size() < kLarge) {
+        score.insert(score.end(), chord.begin(), chord.end());
+    }
+    score.insert(score.end(), {6, 22, 0, 1, kLastKey, 80, 5, 23, 24, 1, kLastKey});
+    return score;
+}
+
+// A text event of 64 MiB before the note.
+Bytes midiFileOfALongText() {
+    Bytes track{0x00, 0xFF, 0x01};
+    for (int shift = 21; shift > 0; shift -= 7) {
+        track.push_back(static_cast<std::uint8_t>(0x80 | ((kLarge >> shift) & 0x7F)));
+    }
+    track.push_back(static_cast<std::uint8_t>(kLarge & 0x7F));
+    track.resize(track.size() + kLarge, 'x');
+    track.insert(track.end(), {0x00, 0x90, kLastKey, 80, 0x30, 0x80, kLastKey, 0});
+    return testsupport::midiFileBytes(0, 96, {track});
+}
+
+struct LargeInput {
+    const char* name;
+    Bytes (*bytes)();
+    const char* inputName;
+};
+
+std::ostream& operator<<(std::ostream& os, const LargeInput& c) {
+    return os << c.name;
+}
+
+class ScorecLargeInput : public ::testing::TestWithParam<LargeInput> {};
+
+// Through a MIDI file when the input is one, then into a MIDI file: the note at the very end
+// of the input is played.
+TEST_P(ScorecLargeInput, IsReadToItsLastByte) {
+    testsupport::TempDir dir;
+    std::string input = dir.file(GetParam().inputName);
+    testsupport::writeBytes(input, GetParam().bytes());
+    if (MidiFile::looksLikeMidiFile(testsupport::readFileBytes(input).data(), 4)) {
+        const Finished toScore = scorec(input + " " + dir.file("score.p"));
+        ASSERT_EQ(toScore.status, 0) << toScore.printed;
+        input = dir.file("score.p");
+    }
+    const Finished run = scorec(input + " " + dir.file("out.mid"));
+    ASSERT_EQ(run.status, 0) << run.printed;
+    const Bytes written = testsupport::readFileBytes(dir.file("out.mid"));
+    MidiFile file;
+    ASSERT_TRUE(file.read(written.data(), written.size())) << file.getError();
+    int lastKeys = 0;
+    for (const MidiFile::Track& track : file.getTracks()) {
+        for (const MidiFile::Event& event : track) {
+            lastKeys += event.kind() == 0x90 && event.data1 == kLastKey ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(lastKeys, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ScorecLargeInput,
+                         ::testing::Values(LargeInput{"ScoreText", scoreTextOfComments, "in.txt"},
+                                           LargeInput{"ScoreFile", scoreFileOfIgnoredChords,
+                                                      "in.p"},
+                                           LargeInput{"MidiFile", midiFileOfALongText, "in.mid"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Scorec, ConvertsAMidiFileAndSaysWhatMovedAndWhatItDropped) {
     testsupport::TempDir dir;
@@ -99,11 +208,13 @@ TEST(Scorec, ConvertsAMidiFileAndSaysWhatMovedAndWhatItDropped) {
     EXPECT_FALSE(testsupport::readFileBytes(dir.file("song.p")).empty());
 }
 
-TEST(Scorec, HelpTellsHowAMidiFileBecomesAScore) {
+TEST(Scorec, HelpTellsHowAMidiFileBecomesAScoreAndWhatAScoreCannotCarry) {
     const Finished run = scorec("--help");
     EXPECT_EQ(run.status, 0);
-    for (const char* said : {"--beat QUARTERS", "--tick-ms N", "VelocitySourceSet mode 4",
-                             "ControllerSet of kind 5", "PitchBendSet", "first in, first out"}) {
+    for (const char* said :
+         {"--beat QUARTERS", "--tick-ms N", "VelocitySourceSet mode 4", "ControllerSet of kind 5",
+          "PitchBendSet", "first in, first out", "note-off velocities", "polyphonic aftertouch",
+          "SysEx messages", "End of Track", "a tempo event wherever"}) {
         EXPECT_NE(run.printed.find(said), std::string::npos) << said;
     }
 }

@@ -1,7 +1,7 @@
 // scorec: score files from their text form or from Standard MIDI Files, and MIDI files from
 // scores. `scorec --help` tells how a MIDI file becomes a score.
-#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conductor/score/MidiToScore.h"
@@ -31,8 +32,9 @@ const char* const kHelp = R"(
 INPUT is a score text, a score file (.p) or a Standard MIDI File (known by its MThd header,
 whatever its name). A score text or a MIDI file becomes the score file OUTPUT; with an OUTPUT
 named .mid or .midi, a score text or score file becomes the MIDI file of what the score plays in
-no-baton mode at its written tempo (format 1, a track per score track, its beats as quarter
-notes). OUTPUT is written whole or not at all.
+no-baton mode at its written tempo (format 1, a track per score track): each beat a quarter
+note as long as the beat, a tempo event wherever that length changes, so the bars are the
+score's measures. Every input is read whole; OUTPUT is written whole or not at all.
 
 A MIDI file (format 0 or 1, any division, SMPTE too) becomes a score thus:
   beats     a Beat at every beat of the time signature in force (4/4 when the file has
@@ -51,6 +53,8 @@ A MIDI file (format 0 or 1, any division, SMPTE too) becomes a score thus:
             kept as written (VelocitySourceSet mode 4, adding nothing).
   notes     SingleNoteOn and SingleNoteOff, paired first in, first out per channel and key; a
             note never ended ends with the file, a note-off with no note is dropped.
+  end       the score ends where the file does, at its last End of Track, with the beats of
+            any silence after the last note.
   control   program changes as ProgramSet; every control change, sustain included, as a
             ControllerSet of kind 5 on its channel; pitch bend as PitchBendSet on the track of
             the channel above, since the player bends the channel below a track's.
@@ -58,6 +62,20 @@ A MIDI file (format 0 or 1, any division, SMPTE too) becomes a score thus:
             at the next Beat for its strike.
   dropped   SysEx, key and channel pressure, lyrics, texts and other meta events; scorec says
             how many of each. A truncated, oversized or malformed file is refused.
+
+What a score cannot carry, and so is lost on the way from a MIDI file:
+  - note-off velocities: every note ends with velocity 0;
+  - key pressure (polyphonic aftertouch) and channel pressure;
+  - SysEx messages, and so device settings made with them;
+  - texts, lyrics, markers, cue points, copyright notices, track and instrument names, key
+    signatures, sequencer-specific and every other meta event;
+  - the tracks: a score has a track per channel, so the file's tracks on one channel merge;
+  - the notation of the meter: written back, a bar has as many quarter notes as it has beats
+    (6/8 conducted in dotted quarters comes back as 2/4, at the same speed);
+  - times finer than a score tick, and the order of events of one moment on other channels.
+What a MIDI file cannot carry of a score: the baton's part. The file plays at the written
+tempo with the batons at rest, so HeightTempoToggle, ClockToggle, velocities led by the
+batons and the controller slots (ControllerSet of another kind than 5) do not sound.
 )";
 
 bool endsWith(const std::string& text, const std::string& end) {
@@ -75,22 +93,76 @@ bool isMidiName(const std::string& name) {
     return endsWith(name, ".mid") || endsWith(name, ".midi");
 }
 
+// The bytes of the printable character at i: one for printable ASCII, two to four for a
+// well-formed UTF-8 character other than a control; 0 for anything else.
+std::size_t printableLength(const std::string& text, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+        return lead >= 0x20 && lead != 0x7F ? 1 : 0;
+    }
+    const std::size_t length = lead >= 0xC2 && lead < 0xE0   ? 2
+                               : lead >= 0xE0 && lead < 0xF0 ? 3
+                               : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                             : 0;
+    if (length == 0 || i + length > text.size()) {
+        return 0;
+    }
+    std::uint32_t code = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) {
+            return 0;
+        }
+        code = code << 6 | (next & 0x3F);
+    }
+    static const std::uint32_t smallest[] = {0, 0, 0xA0, 0x800, 0x10000};
+    const bool surrogate = code >= 0xD800 && code < 0xE000;
+    return code >= smallest[length] && code <= 0x10FFFF && !surrogate ? length : 0;
+}
+
+// The line as a terminal shows it: a byte that is not printable text, as from a binary file
+// read as a score text, stands escaped (\x1b) instead of acting on the terminal.
+std::string printable(const std::string& line) {
+    std::string shown;
+    for (std::size_t i = 0; i < line.size();) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        const std::size_t length = printableLength(line, i);
+        if (length > 0) {
+            shown.append(line, i, length);
+            i += length;
+            continue;
+        }
+        static const char digits[] = "0123456789abcdef";
+        shown += std::string("\\x") + digits[byte >> 4] + digits[byte & 0xF];
+        ++i;
+    }
+    return shown;
+}
+
 int failure(const std::string& message) {
-    std::cerr << "scorec: " << message << '\n';
+    std::cerr << "scorec: " << printable(message) << '\n';
     return 1;
 }
 
-// At most one byte more than a MIDI file may hold, so that a larger file is seen as such.
+// Every byte, however many: scorec reads back whatever it writes.
 bool readInput(const std::string& path, Bytes& bytes) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         return false;
     }
-    const auto size = static_cast<std::size_t>(in.tellg());
-    bytes.resize(std::min(size, MidiFile::kMaxFileBytes + 1));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(in);
+    std::error_code unknown;
+    const std::uintmax_t size = std::filesystem::file_size(path, unknown);
+    bytes.reserve(unknown ? 0 : static_cast<std::size_t>(size) + 1);
+    // Into the room reserved, then (a pipe, a file still growing) in chunks.
+    constexpr std::size_t kChunk = 1 << 20;
+    while (in) {
+        const std::size_t had = bytes.size();
+        const std::size_t room = bytes.capacity() > had ? bytes.capacity() - had : kChunk;
+        bytes.resize(had + room);
+        in.read(reinterpret_cast<char*>(bytes.data() + had), static_cast<std::streamsize>(room));
+        bytes.resize(had + static_cast<std::size_t>(in.gcount()));
+    }
+    return in.eof() && !in.bad();
 }
 
 void reportConversion(const MidiToScore& converter) {
@@ -166,12 +238,12 @@ std::optional<int> parseArguments(int argc, char** argv, Arguments& arguments) {
 int fromMidi(const Bytes& input, const Arguments& arguments) {
     const std::string& inputPath = arguments.paths[0];
     const std::string& outputPath = arguments.paths[1];
-    if (isMidiName(outputPath)) {
-        return failure(inputPath + " is a MIDI file already; name a score OUTPUT, such as song.p");
-    }
     MidiFile file;
     if (!file.read(input.data(), input.size())) {
         return failure(inputPath + ": " + file.getError());
+    }
+    if (isMidiName(outputPath)) {
+        return failure(inputPath + " is a MIDI file already; name a score OUTPUT, such as song.p");
     }
     MidiToScore converter(arguments.options);
     Bytes score;
@@ -185,7 +257,7 @@ int fromMidi(const Bytes& input, const Arguments& arguments) {
     return 0;
 }
 
-int fromScore(const Bytes& input, const Arguments& arguments) {
+int fromScore(Bytes input, const Arguments& arguments) {
     const std::string& inputPath = arguments.paths[0];
     const std::string& outputPath = arguments.paths[1];
     if (arguments.converting) {
@@ -193,7 +265,7 @@ int fromScore(const Bytes& input, const Arguments& arguments) {
     }
     Bytes score;
     if (endsWith(inputPath, ".p")) {
-        score = input;
+        score.swap(input);
     } else {
         std::istringstream text(std::string(input.begin(), input.end()));
         ScoreCompiler compiler;
@@ -204,7 +276,7 @@ int fromScore(const Bytes& input, const Arguments& arguments) {
     if (endsWith(inputPath, ".p") && !isMidiName(outputPath)) {
         return failure(inputPath + " is a score file already; name an OUTPUT.mid to hear it");
     }
-    const Bytes output = isMidiName(outputPath) ? ScoreToMidi().render(score).write() : score;
+    const Bytes output = isMidiName(outputPath) ? ScoreToMidi().write(score) : score;
     return platform::replaceFileContents(outputPath, output)
                ? 0
                : failure("cannot write " + outputPath);
@@ -218,9 +290,15 @@ int main(int argc, char** argv) {
         return *status;
     }
     Bytes input;
-    if (!readInput(arguments.paths[0], input)) {
-        return failure("cannot read " + arguments.paths[0]);
+    const std::string& inputPath = arguments.paths[0];
+    if (!readInput(inputPath, input)) {
+        return failure("cannot read " + inputPath);
     }
-    return MidiFile::looksLikeMidiFile(input.data(), input.size()) ? fromMidi(input, arguments)
-                                                                   : fromScore(input, arguments);
+    if (input.empty()) {
+        return failure(inputPath + " is empty; give a score text, a score file or a MIDI file");
+    }
+    // A file named as a MIDI file is one, or is refused as one.
+    const bool midi =
+        MidiFile::looksLikeMidiFile(input.data(), input.size()) || isMidiName(inputPath);
+    return midi ? fromMidi(input, arguments) : fromScore(std::move(input), arguments);
 }
