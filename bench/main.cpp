@@ -30,6 +30,7 @@ const Figure kFigures[] = {
     {"burst-conductor", figures::conductorBursts},
     {"burst-rillando", figures::rillandoBursts},
     {"scorec", figures::scorecConversion},
+    {"follow", figures::followBesideSpecified},
 };
 
 bool chosen(const Figure& figure, const std::vector<std::string>& names) {
