@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conductor/score/BeatFollower.h"
+#include "conductor/score/DynamicsChoice.h"
 #include "conductor/score/ScoreEvent.h"
 #include "conductor/score/ScorePlayer.h"
 
@@ -25,17 +26,17 @@ PlayerOptions::PlayerOptions(CommandLine& line)
                              << value << "\n";
                    return false;
                });
-    line.value("--dynamics", "strike|height|dial",
-               "loudness led by the strikes, stick 2's y or dial 1",
-               [this, &line](const std::string& value) {
-                   dynamics = dynamicsNamed(value);
-                   if (dynamics >= 0) {
-                       return true;
-                   }
-                   std::cerr << line.programName()
-                             << ": --dynamics takes strike, height or dial, not " << value << "\n";
-                   return false;
-               });
+    line.value(
+        "--dynamics", DynamicsChoice::kWords, "loudness led by the strikes, stick 2's y or dial 1",
+        [this, &line](const std::string& value) {
+            const std::optional<int> named = DynamicsChoice::named(value);
+            if (named) {
+                dynamics = *named;
+                return true;
+            }
+            std::cerr << line.programName() << ": " << DynamicsChoice::refusal(value) << "\n";
+            return false;
+        });
 }
 
 void PlayerOptions::apply(ScorePlayer& player, const double& passTime) const {

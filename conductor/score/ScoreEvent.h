@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <string>
 
 // Event types of the score file. Any other type is read like an event and does nothing.
 enum ScoreEventType : int {
@@ -53,17 +52,6 @@ inline bool namesTrack(int type) {
 // make them), the trigger value of the strike that released the beat, stick 2's height (y2), or
 // dial 1.
 enum Dynamics : int { Written = 0, FromStrike = 1, FromHeight = 2, FromDial = 3 };
-
-// The Dynamics a word names (strike, height, dial), or -1.
-inline int dynamicsNamed(const std::string& word) {
-    if (word == "strike") {
-        return FromStrike;
-    }
-    if (word == "height") {
-        return FromHeight;
-    }
-    return word == "dial" ? FromDial : -1;
-}
 
 // The pending event: read from the score and not yet executed.
 struct ScoreEvent {
