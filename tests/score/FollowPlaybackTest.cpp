@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "conductor/score/ScoreEvent.h"
-#include "tests/score/ScoreFixture.h"
+#include "tests/score/ExactPassFixture.h"
 
 namespace {
 
@@ -37,35 +37,12 @@ Bytes beats(std::optional<int> holdBefore = std::nullopt) {
     return joined(events);
 }
 
-// The player in follow mode, driven as the main loop drives it: a pass when a strike comes and
-// whenever its wake time has come.
-class FollowPlayback : public ScoreFixture {
+// The player in follow mode, each strike seen in the pass of its own time.
+class FollowPlayback : public ExactPassFixture {
   protected:
     FollowPlayback() { player.useFollowMode(passTime, 0.25); }
 
-    void pass(double time) {
-        passTime = time;
-        currentTime = static_cast<int>(std::floor(time));
-        player.playbackStep();
-        const Bytes bytes = takeSynthBytes();
-        for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
-            if ((bytes[i] & 0xF0) == 0x90 && bytes[i + 2] != 0) {
-                notes.push_back({time, bytes[i + 1]});
-            }
-        }
-    }
-    void sleepUntil(double time) {
-        for (auto wake = player.wakeTime(); wake && *wake < time; wake = player.wakeTime()) {
-            pass(std::max(*wake, passTime));
-        }
-        pass(time);
-    }
-    void strikeAt(double time) {
-        sleepUntil(time - 0.001);
-        readings.trigger1Pending = 1;
-        readings.trigger1Time = static_cast<int>(time);
-        pass(time);
-    }
+    void strikeAt(double time) { ExactPassFixture::strikeAt(static_cast<int>(time), time); }
     // Strikes on beats 0 to count - 1, every kBeatMs from 1000.
     void strikeSteadily(int count) {
         for (int k = 0; k < count; ++k) {
@@ -74,12 +51,8 @@ class FollowPlayback : public ScoreFixture {
     }
     static double beatTime(int k) { return 1000.0 + k * kBeatMs; }
     std::optional<double> timeOf(int key) const {
-        for (const auto& [time, sounded] : notes) {
-            if (sounded == key) {
-                return time;
-            }
-        }
-        return std::nullopt;
+        const std::vector<double> times = noteOnTimes(key);
+        return times.empty() ? std::nullopt : std::optional<double>(times.front());
     }
     // Every note up to the last one sounded came once, in the score's order.
     void expectEveryNoteOnceInOrder() const {
@@ -88,16 +61,10 @@ class FollowPlayback : public ScoreFixture {
             expected.push_back(kOnBeat + k);
             expected.push_back(kOffBeat + k);
         }
-        std::vector<int> sounded;
-        for (const auto& played : notes) {
-            sounded.push_back(played.second);
-        }
+        const std::vector<int> sounded = soundedKeys();
         expected.resize(std::min(expected.size(), sounded.size()));
         EXPECT_EQ(sounded, expected);
     }
-
-    double passTime = 0.0;
-    std::vector<std::pair<double, int>> notes;
 };
 
 TEST_F(FollowPlayback, SteadyStrikesConvergeToTheirTempo) {
@@ -177,7 +144,7 @@ TEST_P(WaveringStrikes, NeverSkipOrRepeatANote) {
         strikeAt(beatTime(k) + waver(random));
     }
     sleepUntil(beatTime(kBeats) + 2000);
-    EXPECT_EQ(notes.size(), 2u * kBeats);
+    EXPECT_EQ(soundedKeys().size(), 2u * kBeats);
     expectEveryNoteOnceInOrder();
 }
 
