@@ -19,6 +19,8 @@ void conductorIdle(const measure::Setup& setup, ResultTable& table);
 void conductorPlaying(const measure::Setup& setup, ResultTable& table);
 void conductorBursts(const measure::Setup& setup, ResultTable& table);
 
+void linkAndClock(const measure::Setup& setup, ResultTable& table);
+
 void scorecConversion(const measure::Setup& setup, ResultTable& table);
 
 // In this process: the player itself, in the specified baton mode and in follow mode.

@@ -130,3 +130,8 @@ double Program::cpuSeconds() const {
     ::closedir(folder);
     return total;
 }
+
+std::string Program::printed() const {
+    std::lock_guard<std::mutex> guard(screenLock);
+    return screen;
+}

@@ -31,6 +31,8 @@ class Program {
     // Waits until the text has been printed at least `times` times; false after the timeout.
     bool waitForText(const std::string& text, int times = 1, int timeoutMs = 10000) const;
     int countText(const std::string& text) const;
+    // Everything printed so far.
+    std::string printed() const;
     // CPU time used so far by all of the program's threads, in seconds.
     double cpuSeconds() const;
     // The times the main thread has gone to sleep of its own accord so far (its voluntary

@@ -30,6 +30,7 @@ const Figure kFigures[] = {
     {"burst-conductor", figures::conductorBursts},
     {"burst-rillando", figures::rillandoBursts},
     {"scorec", figures::scorecConversion},
+    {"link", figures::linkAndClock},
     {"follow", figures::followBesideSpecified},
 };
 

@@ -4,11 +4,13 @@
 
 #include "conductor/baton/BatonLink.h"
 #include "conductor/console/BatonInterface.h"
+#include "conductor/lead/Leads.h"
 #include "conductor/score/ConductorCommands.h"
 #include "conductor/score/PlayerOptions.h"
 #include "conductor/score/ScorePlayer.h"
 #include "shell/CommandLine.h"
 #include "shell/DeviceOptions.h"
+#include "shell/PortArguments.h"
 #include "shell/RecordingOption.h"
 #include "shell/ShellProgram.h"
 #include "shell/TimingOptions.h"
@@ -21,9 +23,11 @@
 #include "toolkit/platform/MidiPlatform.h"
 
 // Built in this order before main runs, destroyed in the reverse order after it returns: the
-// player, the clock, then the ports, each of which resets and closes its devices, and last the
+// player, the clock, then the ports, each of which resets and closes its devices, the leads of
+// the rig, whose MIDI clock so ends with a Stop whichever way the program ends, and last the
 // recording, which so keeps the synthesizer's reset too.
 MidiRecorder recorder;
+Leads leads;
 BatonLink batonPort;
 MidiSender synthOut;
 MidiHistoryPort otherComputerPort;
@@ -43,11 +47,12 @@ class Conductor : public ShellProgram {
     void startProgram() override { scorePlayer.nextScore(); }
     void runProgramPass() override {
         markStrike();
+        scorePlayer.followBeatLength(leads.followedMsPerBeat());
         scorePlayer.playbackStep();
     }
     std::optional<double> programWakeTime() const override { return scorePlayer.wakeTime(); }
     void handleProgramKey(int key) override { conductorCommands.handleConductorKey(key); }
-    void stopProgram() override {}
+    void stopProgram() override { leads.finish(); }
 
   private:
     // Each new strike of stick 1 shows in the recording, with its trigger value, before the
@@ -67,8 +72,11 @@ CommandLine::About about() {
     return {
         "[OPTION]... [PIECE]...",
         "Conducts prepared scores with a Radio Baton: the tempo follows the strikes of stick 1\n"
-        "and the music plays on a synthesizer. The MIDI ports come from midi.def or from five\n"
-        "dialogs; keys typed while it runs are its commands (? and M list them, D the score's).\n"
+        "and the music plays on a synthesizer. The MIDI ports come from the options below,\n"
+        "else from midi.def, else from five dialogs; keys typed while it runs are its commands\n"
+        "(? and M list them, D the score's). DEV is a device number, a device's name or a part\n"
+        "of one that fits one device alone, or none; once one port is named, every port not\n"
+        "named stays closed. A DEV that fits no device, or several, ends it with status 2.\n"
         "\n"
         "Each PIECE is a Standard MIDI File (.mid, .midi, or any file starting with MThd),\n"
         "converted as scorec converts it by default, a score file (.p) or a score text; they\n"
@@ -86,6 +94,7 @@ CommandLine::About about() {
           "                     current directory; after score4.p comes score0.p\n"
           "  NAME.p, NAME.mid   the score s NAME opens: NAME.p, else NAME.mid converted\n"
           "  FILE.mid           the recording --record asks for, written whole every second\n"
+          "                     (a new file: one that exists is refused, and kept as it is)\n"
           "  The data directory is " +
               platform::dataDirectory() + ".\n"}}};
 }
@@ -94,12 +103,18 @@ CommandLine::About about() {
 
 int main(int argc, char** argv) {
     CommandLine line("conductor", about());
+    PortArguments named(line);
+    addBatonPortOptions(named);
     const RecordingOption recording(line);
     const TimingOptions timing(
         line, "play every event due in the pass that finds it, to the microsecond");
     const PlayerOptions player(line);
+    leads.addOptions(line);
     if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv, true)) {
         return *status;
+    }
+    if (!named.resolve()) {
+        return 2;
     }
     // Every piece is read, and a MIDI file converted, before anything opens.
     ScoreList pieces;
@@ -113,13 +128,18 @@ int main(int argc, char** argv) {
     }
     player.apply(scorePlayer, passTime);
     timing.requestRealTime();
-    if (!recording.start(recorder, synthOut)) {
+    if (const std::optional<int> status = recording.start(recorder, synthOut)) {
+        return *status;
+    }
+    if (!leads.start(line.programName())) {
         return 1;
     }
+    scorePlayer.setLead(leads.lead());
     // The baton's switches, like the S key, silence the synthesizer; they also move on to the
     // next score.
     const auto silenceAll = [] { scorePlayer.silenceAll(); };
     batonPort.bindConductor(silenceAll, [] { scorePlayer.nextScore(); });
     Conductor conductor;
-    return BatonInterface({batonPort, synthOut, otherComputerPort}, conductor, silenceAll).run();
+    return BatonInterface({batonPort, synthOut, otherComputerPort}, conductor, silenceAll, named)
+        .run();
 }

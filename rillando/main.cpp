@@ -4,6 +4,7 @@
 #include "rillando/console/SynthInterface.h"
 #include "shell/CommandLine.h"
 #include "shell/DeviceOptions.h"
+#include "shell/PortArguments.h"
 #include "shell/RecordingOption.h"
 #include "shell/ShellProgram.h"
 #include "shell/TimingOptions.h"
@@ -39,31 +40,40 @@ class Rillando : public ShellProgram {
 };
 
 CommandLine::About about() {
-    return {
-        "[OPTION]...",
-        "Answers every key struck on a synthesizer, or on the computer keyboard, with a sweep\n"
-        "of notes. The MIDI ports come from two dialogs; keys typed while it runs are its\n"
-        "commands (? lists them, D the playing keys).",
-        {{"Environment", platform::midiEnvironmentHelp()},
-         {"Files", "  FILE.mid  the recording --record asks for, written whole every second\n"}}};
+    return {"[OPTION]...",
+            "Answers every key struck on a synthesizer, or on the computer keyboard, with a sweep\n"
+            "of notes. The MIDI ports come from the options below, else from two dialogs; keys\n"
+            "typed while it runs are its commands (? lists them, D the playing keys). DEV is a\n"
+            "device number, a device's name or a part of one that fits one device alone, or\n"
+            "none; once one port is named, a port not named stays closed. A DEV that fits no\n"
+            "device, or several, ends it with status 2.",
+            {{"Environment", platform::midiEnvironmentHelp()},
+             {"Files",
+              "  FILE.mid  the recording --record asks for, written whole every second\n"
+              "            (a new file: one that exists is refused, and kept as it is)\n"}}};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     CommandLine line("rillando", about());
+    PortArguments named(line);
+    addSynthPortOptions(named);
     const RecordingOption recording(line);
     const TimingOptions timing(line, "first sweep note on the key, later ones on time; idle sleep");
     if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv)) {
         return *status;
     }
+    if (!named.resolve()) {
+        return 2;
+    }
     if (timing.exact()) {
         sweepGenerator.useExactTiming(passTime);
     }
     timing.requestRealTime();
-    if (!recording.start(recorder, synthPort)) {
-        return 1;
+    if (const std::optional<int> status = recording.start(recorder, synthPort)) {
+        return *status;
     }
     Rillando rillando;
-    return SynthInterface(synthPort, rillando).run();
+    return SynthInterface(synthPort, rillando, named).run();
 }

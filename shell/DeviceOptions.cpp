@@ -7,14 +7,15 @@
 
 namespace {
 
-void printDevices(const char* heading, const std::vector<platform::MidiDeviceEntry>& devices) {
-    std::cout << heading << "\n";
+void printDevices(std::ostream& out, const char* heading,
+                  const std::vector<platform::MidiDeviceEntry>& devices) {
+    out << heading << "\n";
     if (devices.empty()) {
-        std::cout << "  none\n";
+        out << "  none\n";
     }
     for (std::size_t device = 0; device < devices.size(); ++device) {
-        std::cout << "  " << device << " = " << devices[device].name << " (" << devices[device].kind
-                  << ")\n";
+        out << "  " << device << " = " << devices[device].name << " (" << devices[device].kind
+            << ")\n";
     }
 }
 
@@ -38,14 +39,30 @@ std::optional<int> readDeviceCommandLine(CommandLine& line, int argc, char** arg
     return std::nullopt;
 }
 
-void printDeviceList() {
-    printDevices("MIDI input devices:", platform::midiInList());
+void printDeviceList(std::ostream& out) {
+    printDevices(out, "MIDI input devices:", platform::midiInList());
     const std::vector<platform::MidiDeviceEntry> outputs = platform::midiOutList();
-    printDevices("MIDI output devices:", outputs);
+    printDevices(out, "MIDI output devices:", outputs);
     if (!outputs.empty()) {
-        std::cout << "  -1 = the default output, device 0\n";
+        out << "  -1 = the default output, device 0\n";
     }
-    std::cout << std::flush;
+    out << std::flush;
+}
+
+NamedDevice findNamedDevice(const std::string& text, bool input) {
+    NamedDevice found{-1, 0};
+    found.device = input ? platform::midiInFindNamed(text, &found.fits)
+                         : platform::midiOutFindNamed(text, &found.fits);
+    return found;
+}
+
+std::string deviceName(int device, bool input) {
+    if (!input && device == platform::kMidiMapper) {
+        return "MIDI mapper";
+    }
+    const std::string name =
+        input ? platform::midiInGetName(device) : platform::midiOutGetName(device);
+    return name.empty() ? "(no such device)" : name;
 }
 
 void printNoDeviceHint(const std::string& program) {
@@ -61,4 +78,9 @@ void printNoDeviceHint(const std::string& program) {
     std::cerr << "No MIDI " << what << " device found: name raw MIDI paths in " << variables
               << " (\"name=path;...\"), or " << platform::midiServiceRemedy() << "; '" << program
               << " --list-devices' shows what is found." << std::endl;
+}
+
+void printPortDevice(const std::string& label, int device, bool input) {
+    std::cout << label << " set to device " << device << " = " << deviceName(device, input)
+              << std::endl;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iostream>
 #include <optional>
 #include <string>
 
@@ -16,7 +17,21 @@ std::optional<int> readDeviceCommandLine(CommandLine& line, int argc, char** arg
 
 // Every input and output device with its number as the port dialogs and midi.def use it, its
 // name and its kind. Nothing is opened, so devices another program holds are listed too.
-void printDeviceList();
+void printDeviceList(std::ostream& out = std::cout);
+
+// The device of the direction that the text names: the one of that name, else the only one
+// whose name holds it. With fits 0 or more than 1, device is not one.
+struct NamedDevice {
+    int device;
+    int fits;
+};
+NamedDevice findNamedDevice(const std::string& text, bool input);
+
+// The name the system gives the device, "MIDI mapper" for output -1, or a marker when the
+// number names none.
+std::string deviceName(int device, bool input);
+// The line that tells which device a port is given: "LABEL set to device N = NAME".
+void printPortDevice(const std::string& label, int device, bool input);
 
 // One line on the error stream when there is no input or no output device at all, saying how
 // to provide one; nothing otherwise.

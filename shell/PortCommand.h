@@ -9,6 +9,7 @@ struct PortCommand {
     const char* currentText;
     const char* changedText;
     std::function<int()> device;
+    // The device chosen, or kNoDevice when there was none to choose.
     std::function<int()> dialog;
     // Sets the port to the device; an input role also starts the input on it.
     std::function<void(int)> assign;

@@ -1,11 +1,12 @@
 #include "shell/PortDialog.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <utility>
 
+#include "shell/DeviceOptions.h"
 #include "shell/KeyRouting.h"
-#include "toolkit/platform/MidiPlatform.h"
 
 namespace {
 
@@ -14,8 +15,8 @@ constexpr int kNoChoice = -100;
 
 }  // namespace
 
-PortDialog::PortDialog(Direction direction, std::string header)
-    : direction(direction), header(std::move(header)) {}
+PortDialog::PortDialog(Direction direction, std::string header, int held)
+    : direction(direction), header(std::move(header)), held(held) {}
 
 int PortDialog::deviceCount() const {
     return direction == Direction::Input ? platform::midiInGetNumDevs()
@@ -25,26 +26,38 @@ int PortDialog::deviceCount() const {
 int PortDialog::choose(platform::Console& console) const {
     const int count = deviceCount();
     std::cout << header << std::endl;
-    listDevices(count);
-    if (lowestChoice() >= count) {
-        // No number could ever be accepted; the port reports the failed open in its own words.
-        std::cout << "No MIDI input device is present." << std::endl;
-        return 0;
+    const std::vector<int> listed = listDevices(count);
+    // Asking with nothing to offer would ask for ever.
+    if (listed.empty()) {
+        std::cout << (count == 0 ? "No MIDI " : "Every MIDI ") << directionName()
+                  << (count == 0 ? " device is present" : " device is in use")
+                  << ": this port stays closed." << std::endl;
+        return platform::kNoDevice;
     }
-    int choice = kNoChoice;
-    while (choice < lowestChoice() || choice >= count) {
+    for (;;) {
         std::cout << "Type port number choice here: " << std::flush;
-        choice = readChoice(console);
-    }
-    return choice;
-}
-
-void PortDialog::listDevices(int count) const {
-    for (int device = 0; device < count; ++device) {
-        if (opensNow(device)) {
-            std::cout << '\t' << device << " = " << deviceName(device) << std::endl;
+        const int choice = readChoice(console);
+        if (accepted(choice, listed)) {
+            return choice;
+        }
+        // A device that is there but not free would fail to open, or take another port's.
+        if (choice >= 0 && choice < count) {
+            std::cout << "MIDI " << directionName() << " device " << choice
+                      << " is not free: type one of the numbers listed." << std::endl;
         }
     }
+}
+
+std::vector<int> PortDialog::listDevices(int count) const {
+    std::vector<int> listed;
+    for (int device = 0; device < count; ++device) {
+        if (device == held || opensNow(device)) {
+            std::cout << '\t' << device << " = "
+                      << deviceName(device, direction == Direction::Input) << std::endl;
+            listed.push_back(device);
+        }
+    }
+    return listed;
 }
 
 bool PortDialog::opensNow(int device) const {
@@ -64,13 +77,14 @@ bool PortDialog::opensNow(int device) const {
     return opened;
 }
 
-std::string PortDialog::deviceName(int device) const {
-    return direction == Direction::Input ? platform::midiInGetName(device)
-                                         : platform::midiOutGetName(device);
+// The mapper is not listed, yet always there beside the devices.
+bool PortDialog::accepted(int choice, const std::vector<int>& listed) const {
+    return (direction == Direction::Output && choice == platform::kMidiMapper) ||
+           std::find(listed.begin(), listed.end(), choice) != listed.end();
 }
 
-int PortDialog::lowestChoice() const {
-    return direction == Direction::Input ? 0 : platform::kMidiMapper;
+const char* PortDialog::directionName() const {
+    return direction == Direction::Input ? "input" : "output";
 }
 
 int PortDialog::readChoice(platform::Console& console) const {

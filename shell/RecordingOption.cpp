@@ -4,23 +4,35 @@
 
 RecordingOption::RecordingOption(CommandLine& line) : line(line) {
     line.value("--record", "FILE.mid",
-               "keep what is sent to the synthesizer in a MIDI file, saved every second",
+               "keep what is sent to the synthesizer in a new MIDI file, saved every second",
                [this](const std::string& value) {
+                   if (value.empty()) {
+                       this->line.usageError("--record needs FILE.mid, not an empty name");
+                       return false;
+                   }
                    path = value;
                    return true;
                });
 }
 
-bool RecordingOption::start(MidiRecorder& recorder, MidiSender& output) const {
+std::optional<int> RecordingOption::start(MidiRecorder& recorder, MidiSender& output) const {
     if (path.empty()) {
-        return true;
+        return std::nullopt;
     }
-    std::string error;
-    if (!recorder.open(path, error)) {
-        std::cerr << line.programName() << ": --record: " << error
-                  << "; name a file in a folder you can write to" << std::endl;
-        return false;
+    switch (recorder.open(path)) {
+        case platform::NewFile::kMade:
+            output.setRecorder(&recorder);
+            return std::nullopt;
+        case platform::NewFile::kExists:
+            std::cerr << line.programName() << ": --record: " << path
+                      << " exists, and a take is never written over; name a new file, or move "
+                         "that one away first"
+                      << std::endl;
+            return 2;
+        case platform::NewFile::kFailed:
+            break;
     }
-    output.setRecorder(&recorder);
-    return true;
+    std::cerr << line.programName() << ": --record: cannot write " << path
+              << "; name a file in a folder you can write to" << std::endl;
+    return 1;
 }

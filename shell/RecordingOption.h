@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "shell/CommandLine.h"
@@ -8,15 +9,17 @@
 
 // `--record FILE.mid`: every message sent to the synthesizer, with its time, kept in a Standard
 // MIDI File. The program starts the recording right after reading its command line, before any
-// device opens, so a path that cannot be written ends it before anything sounds.
+// device opens, so a path that cannot be written ends it before anything sounds. A take is
+// never written over: a FILE that exists already is refused, and stays as it was.
 class RecordingOption {
   public:
-    // Adds the option to the line.
+    // Adds the option to the line; an empty name (an unset variable's) is refused there.
     explicit RecordingOption(CommandLine& line);
 
-    // True when the program goes on: without the option, or with the output recorded from now
-    // on. False after one line on the error stream saying why the file cannot be written.
-    bool start(MidiRecorder& recorder, MidiSender& output) const;
+    // Empty when the program goes on: without the option, or with the output recorded from now
+    // on. Otherwise the status the program ends with, after one line on the error stream
+    // saying why: 2 when the file exists already, 1 when it cannot be written.
+    std::optional<int> start(MidiRecorder& recorder, MidiSender& output) const;
 
   private:
     const CommandLine& line;

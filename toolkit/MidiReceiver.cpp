@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kClosed = -2;
 constexpr std::uint8_t kActiveSensing = 0xFE;
 
 // What a queue operation that could not get the mutex hands back: no message.
@@ -33,7 +32,7 @@ void MidiReceiver::close() {
     platform::midiInReset(handle);
     platform::midiInClose(handle);
     handle = nullptr;
-    port = kClosed;
+    port = platform::kNoDevice;
 }
 
 void MidiReceiver::open(int device) {
@@ -51,6 +50,8 @@ void MidiReceiver::open(int device) {
     if (platform::midiInOpen(&handle, device, &MidiReceiver::driverCallback, this) != 0) {
         handle = nullptr;
         reportOpenFailure(device);
+        std::cerr << "MIDI input device " << device << " = " << platform::midiInGetName(device)
+                  << " cannot be opened: " << platform::midiLastOpenError() << std::endl;
         return;
     }
     port = device;

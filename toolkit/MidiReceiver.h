@@ -53,7 +53,7 @@ class MidiReceiver {
     RingBuffer<TimedMessage> queue;
     platform::QueueMutex& mutex;
     platform::MidiInHandle handle = nullptr;
-    int port = -2;
+    int port = platform::kNoDevice;
     std::atomic<int> trace{0};
     std::atomic<int> drops{0};
 };

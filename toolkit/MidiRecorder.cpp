@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 
 #include "toolkit/platform/FilePaths.h"
@@ -24,21 +25,23 @@ std::string recordedAt() {
 
 }  // namespace
 
-bool MidiRecorder::open(const std::string& recordingPath, std::string& error) {
+platform::NewFile MidiRecorder::open(const std::string& recordingPath) {
     path = recordingPath;
     file.setFormat(0);
     file.setTicksPerQuarter(kTicksPerQuarter);
     file.addTrack();
     file.addMeta(0, 0, MidiFile::kTempo, kHalfSecondQuarter);
     file.addMeta(0, 0, MidiFile::kText, recordedAt());
-    if (!platform::replaceFileContents(path, file.write())) {
-        error = "cannot write " + path;
-        return false;
+    const std::vector<std::uint8_t> empty = file.write();
+    const platform::NewFile made = platform::makeFile(
+        path, std::string_view(reinterpret_cast<const char*>(empty.data()), empty.size()));
+    if (made != platform::NewFile::kMade) {
+        return made;
     }
     startMs = platform::millisecondCounter();
     started = true;
     flusher = std::thread([this] { flushLoop(); });
-    return true;
+    return made;
 }
 
 std::uint32_t MidiRecorder::elapsed() const {
@@ -73,6 +76,7 @@ void MidiRecorder::recordReset() {
 
 void MidiRecorder::add(Entry entry) {
     std::lock_guard<std::mutex> guard(lock);
+    anything = true;
     pending.push_back(std::move(entry));
 }
 
@@ -115,6 +119,11 @@ void MidiRecorder::close() {
     wake.notify_one();
     flusher.join();
     started = false;
+    if (!anything) {
+        std::error_code error;
+        std::filesystem::remove(path, error);
+        return;
+    }
     if (!flush()) {
         std::cerr << "The recording could not be written to " << path << std::endl;
     }

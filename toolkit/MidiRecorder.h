@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/MidiFile.h"
+#include "toolkit/platform/FilePaths.h"
 #include "toolkit/platform/NoteTracker.h"
 
 // Keeps every message a program sends its synthesizer, with the millisecond it was sent, and
@@ -26,9 +27,10 @@ class MidiRecorder {
     MidiRecorder(const MidiRecorder&) = delete;
     MidiRecorder& operator=(const MidiRecorder&) = delete;
 
-    // Writes the empty recording at once, so a path that cannot be written is known before
-    // anything else starts; false then, with the reason.
-    bool open(const std::string& path, std::string& error);
+    // Makes the file with the empty recording at once, so a path that cannot be written is
+    // known before anything else starts. A file that stands there already, an earlier take, is
+    // never written over: kExists then, and nothing recorded.
+    platform::NewFile open(const std::string& path);
     bool isOpen() const { return started; }
 
     void record(int status, int data1, int data2);
@@ -36,7 +38,8 @@ class MidiRecorder {
     // What the output's reset sends: a note-off for every note still sounding, then sustain
     // off where the pedal is down.
     void recordReset();
-    // The last write; the recording is complete afterwards.
+    // The last write; the recording is complete afterwards. A recording of nothing at all (a
+    // start-up that failed) is removed, so that the same command can be given again.
     void close();
 
   private:
@@ -63,6 +66,7 @@ class MidiRecorder {
     std::mutex lock;
     std::condition_variable wake;
     bool stopping = false;
+    bool anything = false;  // whether anything was ever recorded
     std::vector<Entry> pending;
     std::thread flusher;
 

@@ -9,12 +9,17 @@
 
 namespace {
 
-constexpr int kClosed = -2;
 constexpr int kKeys = 128;
 constexpr int kChannels = 16;
 
 int reduceChannel(int channel) {
     return channel & 0x0F;
+}
+
+// "MIDI output device 1 = Synth", the mapper by the device it stands for.
+std::string deviceLabel(int device) {
+    const int named = device == platform::kMidiMapper ? 0 : device;
+    return "MIDI output device " + std::to_string(device) + " = " + platform::midiOutGetName(named);
 }
 
 }  // namespace
@@ -33,7 +38,9 @@ void MidiSender::close() {
     platform::midiOutReset(handle);
     platform::midiOutClose(handle);
     handle = nullptr;
-    port = kClosed;
+    port = platform::kNoDevice;
+    refusing = false;
+    deviceChange.clear();
 }
 
 int MidiSender::open(int device) {
@@ -54,10 +61,28 @@ int MidiSender::open(int device) {
     const int result = platform::midiOutOpen(&handle, device);
     if (result != 0) {
         handle = nullptr;
+        std::cerr << deviceLabel(device) << " cannot be opened: " << platform::midiLastOpenError()
+                  << std::endl;
         return result;
     }
     port = device;
+    refusing = !platform::midiOutGetProblem(handle).empty();
+    if (refusing) {
+        std::cerr << problemLine() << std::endl;
+    }
     return 0;
+}
+
+std::string MidiSender::problemLine() const {
+    return deviceLabel(port) + " takes no bytes: " + platform::midiOutGetProblem(handle) +
+           "; what is sent is lost until it takes them";
+}
+
+void MidiSender::printDeviceChange() {
+    if (!deviceChange.empty()) {
+        std::cerr << deviceChange << std::endl;
+        deviceChange.clear();
+    }
 }
 
 int MidiSender::send(int status, int data1, int data2, int data3) {
@@ -67,6 +92,14 @@ int MidiSender::send(int status, int data1, int data2, int data3) {
     const std::uint32_t byte3 = data3 & 0x7F;
     const int result =
         platform::midiOutShortMsg(handle, statusByte | byte1 << 8 | byte2 << 16 | byte3 << 24);
+    if (handle != nullptr && (result == 0) == refusing &&
+        (refusing || !platform::midiOutGetProblem(handle).empty())) {
+        refusing = !refusing;
+        // A change back before the line went out leaves nothing to tell.
+        deviceChange = !deviceChange.empty() ? ""
+                       : refusing            ? problemLine()
+                                             : deviceLabel(port) + " takes bytes now";
+    }
     if (result == 0 && recorder != nullptr) {
         recorder->record(static_cast<int>(statusByte), static_cast<int>(byte1),
                          static_cast<int>(byte2));

@@ -33,13 +33,23 @@ class MidiSender {
     void setRecorder(MidiRecorder* recording) { recorder = recording; }
     // A marker in the recording, when there is one.
     void mark(const std::string& text);
+    // The line, if any, about the device having stopped taking bytes, or taking them again,
+    // since the last call. A send only notes the change, so that the line never lands inside
+    // one that a command is printing; the main loop prints it between two passes. A device that
+    // takes no bytes when it opens is reported at once.
+    void printDeviceChange();
 
   private:
     void close();
+    // "MIDI output device 1 = Synth takes no bytes: why"
+    std::string problemLine() const;
 
     const PortOptions options;
     platform::MidiOutHandle handle = nullptr;
-    int port = -2;
+    int port = platform::kNoDevice;
     int trace = 0;
     MidiRecorder* recorder = nullptr;
+    // The device's problem has been noted and no message has gone out since.
+    bool refusing = false;
+    std::string deviceChange;
 };

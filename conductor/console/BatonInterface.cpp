@@ -16,16 +16,34 @@ namespace {
 constexpr int kDisplayPeriodMs = 200;
 constexpr int kNoiseStepMs = 20;
 
-void choosePorts(const BatonPorts& ports) {
-    for (const BatonPortRole* role : batonPortRoles) {
-        role->assign(ports, role->chooseDevice());
+// A role with no device to take keeps its port closed.
+void take(const BatonPorts& ports, const BatonPortRole& role, int device) {
+    if (device != platform::kNoDevice) {
+        role.assign(ports, device);
     }
 }
 
-// The ports from midi.def, else from five dialogs; the calibration from calib.def, else from
-// the baton itself; both inputs started, the other computer's first; position reporting on.
-void runStartup(const BatonPorts& ports) {
-    if (!readMidiConfig(ports)) {
+void choosePorts(const BatonPorts& ports) {
+    for (const BatonPortRole* role : batonPortRoles) {
+        take(ports, *role, role->chooseDevice(ports));
+    }
+}
+
+// As midi.def's are: every line first, then the ports in the same order.
+void takeNamedPorts(const BatonPorts& ports, const PortArguments& named) {
+    named.printPorts();
+    for (int i = 0; i < kBatonPortRoles; ++i) {
+        take(ports, *batonPortRoles[i], named.device(i));
+    }
+}
+
+// The ports from the command line, else from midi.def, else from five dialogs; the calibration
+// from calib.def, else from the baton itself; both inputs started, the other computer's first;
+// position reporting on.
+void runStartup(const BatonPorts& ports, const PortArguments& named) {
+    if (named.given()) {
+        takeNamedPorts(ports, named);
+    } else if (!readMidiConfig(ports)) {
         printNoDeviceHint("conductor");
         choosePorts(ports);
     }
@@ -80,6 +98,9 @@ class BatonMainLoop {
         program.refreshTime();
         program.runProgramPass();
         stepNoiseMeasurement();
+        ports.batonPort.printDeviceChange();
+        ports.synthOut.printDeviceChange();
+        ports.otherComputerPort.printDeviceChange();
         return key;
     }
 
@@ -141,14 +162,17 @@ class BatonMainLoop {
 }  // namespace
 
 BatonInterface::BatonInterface(const BatonPorts& ports, ShellProgram& program,
-                               const std::function<void()>& silenceAll)
-    : ports(ports), program(program), commands(ports, program, silenceAll, noiseMeasurement) {}
+                               const std::function<void()>& silenceAll, const PortArguments& named)
+    : ports(ports),
+      program(program),
+      named(named),
+      commands(ports, program, silenceAll, noiseMeasurement) {}
 
 int BatonInterface::run() {
     // Keys unechoed and the ending signals caught before any device opens.
     platform::Console::standardInput();
     BatonMainLoop loop(ports, program, commands, noiseMeasurement);
-    runStartup(ports);
+    runStartup(ports, named);
     BatonCommands::printCommandMenu();
     program.startProgram();
     BatonLink::sendBareReporting(ports.batonPort, true);

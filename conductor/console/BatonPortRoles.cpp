@@ -7,26 +7,26 @@ namespace {
 
 // The baton interface's port dialogs always list and prompt, and leave the inputs running. The
 // role text follows the lead text, e.g. "for Baton communication:".
-int choose(PortDialog::Direction direction, const char* lead, const char* role) {
-    return PortDialog(direction, std::string(lead) + role)
+int choose(PortDialog::Direction direction, const char* lead, const char* role, int held) {
+    return PortDialog(direction, std::string(lead) + role, held)
         .choose(platform::Console::standardInput());
 }
 
-int chooseMidiInputPort(const char* role) {
+int chooseMidiInputPort(const char* role, int held) {
     return choose(PortDialog::Direction::Input, "Choose one of the following MIDI input ports ",
-                  role);
+                  role, held);
 }
 
-int chooseMidiOutputPort(const char* role) {
+int chooseMidiOutputPort(const char* role, int held) {
     return choose(PortDialog::Direction::Output, "Choose one of the following MIDI output ports ",
-                  role);
+                  role, held);
 }
 
 }  // namespace
 
 const BatonPortRole batonInputRole{
     "for Baton communication:",
-    "Baton MIDI input set to device ",
+    "Baton MIDI input",
     0,
     "radio drum MIDI input is currently set to device: ",
     "radio drum input is now set to: ",
@@ -37,7 +37,7 @@ const BatonPortRole batonInputRole{
 
 const BatonPortRole batonOutputRole{
     "for Baton communication:",
-    "Baton MIDI output set to device ",
+    "Baton MIDI output",
     1,
     "radio drum MIDI output is currently set to device: ",
     "radio drum MIDI output is now set to: ",
@@ -48,7 +48,7 @@ const BatonPortRole batonOutputRole{
 
 const BatonPortRole otherComputerInputRole{
     "for other computer communication:",
-    "Other Computer MIDI input set to device ",
+    "Other Computer MIDI input",
     3,
     "other computer MIDI input is currently set to device: ",
     "other computer input is now set to: ",
@@ -59,7 +59,7 @@ const BatonPortRole otherComputerInputRole{
 
 const BatonPortRole otherComputerOutputRole{
     "for other computer communication:",
-    "Other Computer MIDI output set to device ",
+    "Other Computer MIDI output",
     4,
     "other computer MIDI output is currently set to device: ",
     "other computer MIDI output is now set to: ",
@@ -70,7 +70,7 @@ const BatonPortRole otherComputerOutputRole{
 
 const BatonPortRole synthOutputRole{
     "for synthesizer communication:",
-    "Synthesizer output set to device ",
+    "Synthesizer output",
     2,
     "synthesizer MIDI output is currently set to device: ",
     "synthesizer MIDI output is now set to: ",
@@ -83,17 +83,9 @@ const BatonPortRole* const batonPortRoles[kBatonPortRoles] = {
     &batonInputRole, &batonOutputRole, &otherComputerInputRole, &otherComputerOutputRole,
     &synthOutputRole};
 
-int BatonPortRole::chooseDevice() const {
-    return input() ? chooseMidiInputPort(dialogText) : chooseMidiOutputPort(dialogText);
-}
-
-std::string BatonPortRole::deviceName(int device) const {
-    if (!input() && device == platform::kMidiMapper) {
-        return "MIDI mapper";
-    }
-    const std::string name =
-        input() ? platform::midiInGetName(device) : platform::midiOutGetName(device);
-    return name.empty() ? "(no such device)" : name;
+int BatonPortRole::chooseDevice(const BatonPorts& ports) const {
+    const int held = device(ports);
+    return input() ? chooseMidiInputPort(dialogText, held) : chooseMidiOutputPort(dialogText, held);
 }
 
 void BatonPortRole::assignAndStart(const BatonPorts& ports, int device) const {
@@ -105,6 +97,21 @@ void BatonPortRole::assignAndStart(const BatonPorts& ports, int device) const {
 
 PortCommand BatonPortRole::command(const BatonPorts& ports) const {
     return {currentText, changedText, [this, ports] { return device(ports); },
-            [this] { return chooseDevice(); },
+            [this, ports] { return chooseDevice(ports); },
             [this, ports](int device) { assignAndStart(ports, device); }};
+}
+
+void addBatonPortOptions(PortArguments& named) {
+    for (const BatonPortRole* role : batonPortRoles) {
+        named.port(role->label, role->input());
+    }
+    // The ports' indices, in the order of batonPortRoles.
+    enum { batonIn, batonOut, otherIn, otherOut, synth };
+    named.option("--baton", {batonIn, batonOut}, "the Radio Baton's input and output device");
+    named.option("--synth", {synth}, "the synthesizer's output device");
+    named.option("--other", {otherIn, otherOut}, "the other computer's input and output device");
+    named.option("--baton-in", {batonIn}, "the baton's input device alone");
+    named.option("--baton-out", {batonOut}, "the baton's output device alone");
+    named.option("--other-in", {otherIn}, "the other computer's input device alone");
+    named.option("--other-out", {otherOut}, "the other computer's output device alone");
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <string>
-
 #include "conductor/baton/BatonLink.h"
+#include "shell/PortArguments.h"
 #include "shell/PortCommand.h"
 #include "toolkit/MidiHistoryPort.h"
 #include "toolkit/MidiSender.h"
@@ -22,7 +21,7 @@ struct BatonPortRole {
     bool input() const { return start != nullptr; }
 
     const char* dialogText;   // follows the dialog's lead text
-    const char* configText;   // followed by the device number and its name
+    const char* label;        // begins the line that sets it: "LABEL set to device N = NAME"
     int configPosition;       // where midi.def holds its number, from 0
     const char* currentText;  // the port command's line before the dialog
     const char* changedText;  // and after it
@@ -31,9 +30,9 @@ struct BatonPortRole {
     // Starts an input's delivery; none for an output.
     void (*start)(const BatonPorts& ports);
 
-    int chooseDevice() const;
-    // The name the system gives the device, or a marker when the number names none.
-    std::string deviceName(int device) const;
+    // The device chosen in the role's dialog, the port's own one offered among the free ones;
+    // kNoDevice when there is none to choose.
+    int chooseDevice(const BatonPorts& ports) const;
     // The port takes the device; an input starts on it at once, as after the start-up.
     void assignAndStart(const BatonPorts& ports, int device) const;
     // The shell key's command that changes this port while the program runs.
@@ -49,3 +48,8 @@ extern const BatonPortRole synthOutputRole;
 constexpr int kBatonPortRoles = 5;
 // The order in which the start-up sets the ports: the synthesizer comes last.
 extern const BatonPortRole* const batonPortRoles[kBatonPortRoles];
+
+// The options that name the five ports on the command line, each port declared in the order
+// of batonPortRoles: --baton, --synth and --other, and --baton-in, --baton-out, --other-in
+// and --other-out where an input and its output differ.
+void addBatonPortOptions(PortArguments& named);

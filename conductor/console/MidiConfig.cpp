@@ -7,8 +7,8 @@
 #include <string>
 
 #include "conductor/console/BatonPortRoles.h"
+#include "shell/DeviceOptions.h"
 #include "toolkit/platform/FilePaths.h"
-#include "toolkit/platform/MidiPlatform.h"
 
 namespace {
 
@@ -32,14 +32,12 @@ void reportUnusable(const std::string& problem) {
 
 // The one device of the direction whose name is the text, else the one whose name holds it.
 std::optional<int> deviceNamed(const std::string& text, bool input, const char* path) {
-    int fits = 0;
-    const int device =
-        input ? platform::midiInFindNamed(text, &fits) : platform::midiOutFindNamed(text, &fits);
-    if (fits == 1) {
-        return device;
+    const NamedDevice named = findNamedDevice(text, input);
+    if (named.fits == 1) {
+        return named.device;
     }
     reportUnusable("\"" + text + "\" in " + path +
-                   (fits == 0 ? " names no MIDI " : " fits more than one MIDI ") +
+                   (named.fits == 0 ? " names no MIDI " : " fits more than one MIDI ") +
                    (input ? "input" : "output") + " device");
     return std::nullopt;
 }
@@ -123,8 +121,7 @@ bool readMidiConfig(const BatonPorts& ports) {
         return false;
     }
     for (const BatonPortRole* role : batonPortRoles) {
-        const int device = (*numbers)[role->configPosition];
-        std::cout << role->configText << device << " = " << role->deviceName(device) << std::endl;
+        printPortDevice(role->label, (*numbers)[role->configPosition], role->input());
     }
     for (const BatonPortRole* role : batonPortRoles) {
         role->assign(ports, (*numbers)[role->configPosition]);

@@ -47,7 +47,8 @@ void ConductorCommands::readStartMeasure() {
 void ConductorCommands::selectScore() {
     BatonLink::sendBareReporting(batonOut, false);
     std::cout << "type name of score file \n" << std::flush;
-    console.readKey();
+    // The word read passes over the blank or line end that may follow the s; a letter or
+    // digit there is the name's first, not a key to lose.
     std::string name;
     if (console.readWord(name) != platform::Console::ReadResult::Ok) {
         return;

@@ -57,6 +57,7 @@ void ScorePlayer::openNextScore() {
     actions.sustainOffAll();
     scoreSlot = scoreSlot >= scores.size() - 1 ? 0 : scoreSlot + 1;
     const bool opened = scores.open(scoreSlot, reader);
+    beatsRead = 0;
     std::cout << scores.heading(scoreSlot) << "\n" << std::flush;
     state.startMeasure = 1;
     if (!opened) {
@@ -72,6 +73,7 @@ bool ScorePlayer::openScore(const std::string& name) {
     // Playback goes on in the score opened, after the event it waits at: a recording shows
     // the score start where its first event is read.
     startUnmarked = reader.open(name + ".p") || openMidiFile(name + ".mid");
+    beatsRead = 0;
     return startUnmarked;
 }
 
@@ -116,7 +118,37 @@ void ScorePlayer::beginScore() {
     ++scoreStarts;
     ++startsWithoutEvent;
     markScoreStart();
+    const int starts = scoreStarts;
     readEvent();
+    if (!state.fastForward && starts == scoreStarts && canPlay()) {
+        announceStart();
+    }
+}
+
+Lead::Position ScorePlayer::position() const {
+    const bool atBeat = hasPending && pending.type == Beat;
+    return {beatsRead - (atBeat ? 1 : 0), state.measure - 1};
+}
+
+void ScorePlayer::announceStart() {
+    lastPassedBeatPosition = reader.getScorePosition();
+    beatTicks = 0;
+    if (lead != nullptr) {
+        lead->started(position());
+    }
+}
+
+void ScorePlayer::stopPlaying() {
+    state.playing = false;
+    if (lead != nullptr) {
+        lead->stopped();
+    }
+}
+
+void ScorePlayer::followBeatLength(double msPerBeat) {
+    if ((state.noBatonMode || state.clockMode) && beatTicks > 0 && msPerBeat > 0) {
+        state.tempo = static_cast<float>(msPerBeat / beatTicks);
+    }
 }
 
 // A recording shows each score start, its beats counted from 1.
@@ -141,14 +173,15 @@ void ScorePlayer::readEvent() {
     hasPending = reader.readEvent(pending);
     if (hasPending) {
         startsWithoutEvent = 0;
+        beatsRead += pending.type == Beat ? 1 : 0;
     } else if (reader.isOpen()) {
         endOfScore();
     }
 }
 
 void ScorePlayer::endOfScore() {
-    state.playing = false;
     std::cout << "END OF SCORE\n" << std::flush;
+    stopPlaying();
     if (scores.endsAfter(scoreSlot)) {
         endOfPieces();
     } else if (startsWithoutEvent < scores.size()) {
@@ -166,16 +199,21 @@ void ScorePlayer::endOfPieces() {
 
 bool ScorePlayer::executeAndAdvance(const ScoreEvent& event) {
     if (event.type == Beat) {
-        markBeat();
+        markBeat(state.tempo * beatTicks, false);
     }
     actions.executeEvent(event);
     return advance();
 }
 
-// Where a recording shows each beat fall, whether a strike or the clock released it.
-// Follow mode says how: struck, or predicted.
-void ScorePlayer::markBeat(const std::string& how) {
+// Where a recording shows each beat fall, whether a strike or the clock released it; the leads
+// hear of it at the same moment.
+void ScorePlayer::markBeat(double msPerBeat, bool struck, const char* how) {
     actions.mark("beat " + std::to_string(++beatsPassed) + how);
+    beatTicks = reader.getScorePosition() - lastPassedBeatPosition;
+    lastPassedBeatPosition = reader.getScorePosition();
+    if (lead != nullptr) {
+        lead->beat({position(), msPerBeat, struck});
+    }
 }
 
 bool ScorePlayer::advance() {
@@ -222,6 +260,9 @@ bool ScorePlayer::modeStep() {
 // Runs the stretch before startMeasure in one pass: its settings take effect, its notes are
 // not heard.
 void ScorePlayer::fastForward() {
+    if (!state.fastForward) {
+        return;
+    }
     while (state.fastForward && canPlay()) {
         switch (pending.type) {
             case ChordOn:
@@ -233,6 +274,9 @@ void ScorePlayer::fastForward() {
                 actions.executeEvent(pending);
         }
         readEvent();
+    }
+    if (canPlay()) {
+        announceStart();
     }
 }
 
@@ -309,13 +353,14 @@ bool ScorePlayer::takeBeat(long long interval) {
         ticks = ticks * state.beatScaleDenominator / state.beatScaleNumerator;
         state.beatScalePending = false;
     }
+    const double led = state.firstBeat ? 0.0 : static_cast<double>(interval);
     if (state.firstBeat) {
         state.firstBeat = false;
     } else if (ticks != 0) {
         state.tempo = timing->beatTempo(interval, ticks);
         state.baseTempo = state.tempo;
     }
-    markBeat();
+    markBeat(led, true);
     if (!advance()) {
         return false;
     }
@@ -384,7 +429,7 @@ bool ScorePlayer::passFollowedBeat(double at) {
     state.baseTempo = state.tempo;
     state.lastBeatPosition = reader.getScorePosition();
     state.holdPending = false;
-    markBeat(struck ? " struck" : " predicted");
+    markBeat(state.tempo * beatTicks, struck, struck ? " struck" : " predicted");
     if (!advance()) {
         return false;
     }

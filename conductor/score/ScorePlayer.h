@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "conductor/lead/Lead.h"
 #include "conductor/score/EventActions.h"
 #include "conductor/score/PlaybackState.h"
 #include "conductor/score/PlaybackTiming.h"
@@ -59,7 +60,13 @@ class ScorePlayer {
     // Sustain off and all notes off on every channel.
     void silenceAll();
 
-    void stopPlaying() { state.playing = false; }
+    void stopPlaying();
+    // What follows the beat besides the synthesizer (a Link session, a clock, a transport):
+    // told of every start, beat and stop from now on; none by default.
+    void setLead(Lead* follower) { lead = follower; }
+    // In no-baton and clock mode, the score plays at the beat length given (milliseconds),
+    // once a beat has shown how many ticks a beat holds.
+    void followBeatLength(double msPerBeat);
     // The new value of the mode.
     bool toggleNoBatonMode();
     void setStartMeasure(int measure) { state.startMeasure = measure; }
@@ -82,8 +89,13 @@ class ScorePlayer {
     // has nothing more to do for the old one.
     bool advance();
     bool executeAndAdvance(const ScoreEvent& event);
-    void markBeat(const std::string& how = "");
+    // how follows the beat's number in the recording: follow mode says " struck" or
+    // " predicted".
+    void markBeat(double msPerBeat, bool struck, const char* how = "");
     void markScoreStart();
+    void announceStart();
+    // Where the pending event stands: the beats of the file before it, the measure printed.
+    Lead::Position position() const;
 
     void fastForward();
     void serveSlots();
@@ -134,4 +146,10 @@ class ScorePlayer {
     int beatsPassed = 0;
     // A score opened with s, not yet marked in the recording.
     bool startUnmarked = false;
+    Lead* lead = nullptr;
+    // Beat events read from the open file.
+    int beatsRead = 0;
+    // The score position of the last beat passed, and the ticks of the beat before it.
+    int lastPassedBeatPosition = 0;
+    int beatTicks = 0;
 };

@@ -14,13 +14,17 @@ namespace {
 constexpr const char* kSynthInputRole = " for Synthesizer communication";
 constexpr const char* kSynthOutputRole = "for synthesizer communication:";
 
+// The ports' indices among the ports named on the command line.
+enum NamedPort { kNamedOutput, kNamedInput };
+
 // The synth interface's port dialogs stop the synthesizer input while one runs, so nothing
 // played during the choice is queued to sound afterwards. With fewer than two devices of the
-// direction there is nothing to choose: device 0, without a word.
+// direction there is nothing to choose: device 0, without a word. The device the port holds
+// is offered with the free ones.
 int chooseWithInputStopped(MidiHistoryPort& synthPort, PortDialog::Direction direction,
-                           const std::string& header) {
+                           const std::string& header, int held) {
     synthPort.stop();
-    const PortDialog dialog(direction, header);
+    const PortDialog dialog(direction, header, held);
     const int choice =
         dialog.deviceCount() <= 1 ? 0 : dialog.choose(platform::Console::standardInput());
     synthPort.start();
@@ -30,20 +34,53 @@ int chooseWithInputStopped(MidiHistoryPort& synthPort, PortDialog::Direction dir
 int chooseMidiInputPort(MidiHistoryPort& synthPort, const char* role) {
     return chooseWithInputStopped(
         synthPort, PortDialog::Direction::Input,
-        std::string("Choose one of the following MIDI input ports") + role);
+        std::string("Choose one of the following MIDI input ports") + role,
+        synthPort.getInputPort());
 }
 
 int chooseMidiOutputPort(MidiHistoryPort& synthPort, const char* role) {
     return chooseWithInputStopped(
         synthPort, PortDialog::Direction::Output,
-        std::string("Choose one of the following MIDI output ports ") + role);
+        std::string("Choose one of the following MIDI output ports ") + role,
+        synthPort.getOutputPort());
 }
 
-// The synthesizer output, then its input, chosen and opened; then the input started.
-void runStartup(MidiHistoryPort& synthPort) {
-    printNoDeviceHint("rillando");
-    synthPort.setOutputPort(chooseMidiOutputPort(synthPort, kSynthOutputRole));
-    synthPort.setInputPort(chooseMidiInputPort(synthPort, kSynthInputRole));
+// A dialog with nothing to offer, or a port named none, leaves the port closed.
+void setInput(MidiHistoryPort& synthPort, int device) {
+    if (device != platform::kNoDevice) {
+        synthPort.setInputPort(device);
+    }
+}
+
+void setOutput(MidiHistoryPort& synthPort, int device) {
+    if (device != platform::kNoDevice) {
+        synthPort.setOutputPort(device);
+    }
+}
+
+// Without a MIDI input the program cannot start unless told to play from the computer
+// keyboard alone.
+void printNoInputHint() {
+    if (platform::midiInGetNumDevs() == 0) {
+        std::cerr << "Without a MIDI keyboard, 'rillando --input none --synth DEV' plays from the "
+                     "computer keyboard alone."
+                  << std::endl;
+    }
+}
+
+// The synthesizer output, then its input, named on the command line or chosen in dialogs and
+// opened; then the input started.
+void runStartup(MidiHistoryPort& synthPort, const PortArguments& named) {
+    if (named.given()) {
+        named.printPorts();
+        setOutput(synthPort, named.device(kNamedOutput));
+        setInput(synthPort, named.device(kNamedInput));
+    } else {
+        printNoDeviceHint("rillando");
+        printNoInputHint();
+        setOutput(synthPort, chooseMidiOutputPort(synthPort, kSynthOutputRole));
+        setInput(synthPort, chooseMidiInputPort(synthPort, kSynthInputRole));
+    }
     synthPort.start();
 }
 
@@ -85,8 +122,20 @@ KeyCommands synthCommands(MidiHistoryPort& synthPort, ShellProgram& program) {
 
 }  // namespace
 
-SynthInterface::SynthInterface(MidiHistoryPort& synthPort, ShellProgram& program)
-    : synthPort(synthPort), program(program), commands(synthCommands(synthPort, program)) {}
+void addSynthPortOptions(PortArguments& named) {
+    named.port("Synthesizer output", false);
+    named.port("Synthesizer input", true);
+    named.option("--synth", {kNamedOutput}, "the synthesizer's output device");
+    named.option("--input", {kNamedInput},
+                 "the input whose keys start sweeps (none: the computer keyboard alone)");
+}
+
+SynthInterface::SynthInterface(MidiHistoryPort& synthPort, ShellProgram& program,
+                               const PortArguments& named)
+    : synthPort(synthPort),
+      program(program),
+      named(named),
+      commands(synthCommands(synthPort, program)) {}
 
 int SynthInterface::readShellKey() {
     return routeShellKey(platform::Console::standardInput(), commands, "Q", program);
@@ -119,7 +168,7 @@ void SynthInterface::printMoreCommands() {
 int SynthInterface::run() {
     // Keys unechoed and the ending signals caught before any device opens.
     platform::Console::standardInput();
-    runStartup(synthPort);
+    runStartup(synthPort, named);
     printCommandMenu();
     program.startProgram();
     // Only now: the start-up's dialogs and the services it opened run at the ordinary class.
@@ -135,6 +184,7 @@ int SynthInterface::run() {
         synthPort.poll();
         program.refreshTime();
         program.runProgramPass();
+        synthPort.printDeviceChange();
         key = readShellKey();
     }
     program.stopProgram();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/KeyRouting.h"
+#include "shell/PortArguments.h"
 #include "shell/ShellProgram.h"
 #include "toolkit/MidiHistoryPort.h"
 #include "toolkit/PortOptions.h"
@@ -14,7 +15,9 @@ inline constexpr PortOptions kSynthPortOptions{true, true,
 // commands are ? M D I O S X Y, its loop key is Q; every other key goes to the program.
 class SynthInterface {
   public:
-    SynthInterface(MidiHistoryPort& synthPort, ShellProgram& program);
+    // The ports named on the command line (addSynthPortOptions) take the place of the dialogs
+    // when there are any.
+    SynthInterface(MidiHistoryPort& synthPort, ShellProgram& program, const PortArguments& named);
     SynthInterface(const SynthInterface&) = delete;
     SynthInterface& operator=(const SynthInterface&) = delete;
 
@@ -30,8 +33,12 @@ class SynthInterface {
   private:
     MidiHistoryPort& synthPort;
     ShellProgram& program;
+    const PortArguments& named;
     KeyCommands commands;
 };
+
+// The options that name the synthesizer's two ports on the command line: --synth and --input.
+void addSynthPortOptions(PortArguments& named);
 
 // rillando's description box, for the D key.
 void printDescription();

@@ -8,10 +8,14 @@
 
 namespace {
 
-// The answers are typed on standard input.
+// The answers are typed on standard input; every port is closed.
 class BatonDialogs : public ::testing::Test {
   protected:
     StreamDeviceSetup devices;
+    BatonLink batonPort;
+    MidiSender synthOut;
+    MidiHistoryPort otherComputerPort;
+    const BatonPorts ports{batonPort, synthOut, otherComputerPort};
 };
 
 TEST_F(BatonDialogs, NameTheDirectionAndTheRole) {
@@ -28,7 +32,7 @@ TEST_F(BatonDialogs, NameTheDirectionAndTheRole) {
     for (const Case& c : cases) {
         StandardInputPipe::type("1\n");
         testing::internal::CaptureStdout();
-        EXPECT_EQ(c.role.chooseDevice(), 1);
+        EXPECT_EQ(c.role.chooseDevice(ports), 1);
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(printed.substr(0, printed.find('\n')), c.header);
     }

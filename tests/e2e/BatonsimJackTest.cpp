@@ -1,7 +1,6 @@
 // batonsim --from a system MIDI input, through a JACK server of the test's own: the controller
 // is the test's virtual port, found by its number or a part of its name.
 #include <gtest/gtest.h>
-#include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "tests/e2e/BatonSimulator.h"
 #include "tests/e2e/MidiMessages.h"
+#include "tests/support/JackMidiPeer.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -29,14 +29,14 @@ TEST_P(ControllerThroughJack, StrikesTheBatonUntilItGoesAway) {
     testsupport::ScopedEnv streams("KOVEX_MIDI_IN", "");
     testsupport::JackServer server(serverName);
     ASSERT_TRUE(server.ready());
-    RtMidiOut keyboard(RtMidi::UNIX_JACK, "tester");
-    keyboard.openVirtualPort("drum pad");
+    testsupport::JackMidiPeer keyboard("tester", "", "drum pad");
+    ASSERT_TRUE(keyboard.ready());
     testsupport::TempDir dir;
     testsupport::makeFifo(dir.file("computer"));
     e2e::BatonSimulator simulator(dir.file("computer"), dir.file("baton"), dir.file("log"),
                                   {"--from", GetParam().device});
     const std::vector<unsigned char> noteOn{0x90, 38, 111};
-    keyboard.sendMessage(&noteOn);
+    keyboard.send(noteOn);
     const std::vector<platform::ShortMessage> strike{
         {0xA0, 1, 111}, {0xA0, 15, 64}, {0xA0, 16, 64}};
     EXPECT_TRUE(testsupport::waitFor([&] {

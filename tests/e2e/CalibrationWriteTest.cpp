@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -72,6 +73,35 @@ TEST_F(CalibrationWrite, WritesEveryHardLinkOfTheFile) {
     writeWithW();
     EXPECT_TRUE(holdsANewCalibration(data("baton.def")));
     EXPECT_EQ(fs::hard_link_count(work("calib.def")), 2u);
+}
+
+// The file the old way of writing, opening calib.def itself, could not open is refused with
+// the line of a file that cannot be opened, and left as it is: a file without a write bit,
+// which conductor, run as a user (as nobody, when the test runs as root), may not write.
+TEST_F(CalibrationWrite, AFileTheUserMayNotWriteIsRefusedWithTheUsualLineAndKept) {
+    testsupport::writeText(work("calib.def"), kOldCalibration);
+    fs::permissions(work("calib.def"), fs::perms(0444));
+    if (::geteuid() == 0) {
+        launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        fs::permissions(dir.path(), fs::perms(0755));
+        fs::permissions(work(""), fs::perms::all);
+        for (const auto& entry : fs::directory_iterator(work(""))) {
+            if (entry.path().filename() != "calib.def") {
+                fs::permissions(entry.path(), fs::perms(0666));
+            }
+        }
+    }
+    startSimulator();
+    startReady();
+    program->type("W");
+    ASSERT_TRUE(program->waitForText("Cannot write calib file--no file pointer\n"))
+        << program->screen();
+    EXPECT_EQ(program->screen().find("Wrote calibration data file"), std::string::npos);
+    EXPECT_EQ(testsupport::readFileBytes(work("calib.def")),
+              std::vector<std::uint8_t>(kOldCalibration,
+                                        kOldCalibration + std::string(kOldCalibration).size()));
+    EXPECT_EQ(fs::status(work("calib.def")).permissions(), fs::perms(0444));
+    EXPECT_FALSE(fs::exists(work("calib.def.new")));
 }
 
 }  // namespace

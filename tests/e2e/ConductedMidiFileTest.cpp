@@ -355,4 +355,39 @@ TEST_F(ConductedMidiFile, UnwritableRecordingIsRefusedBeforeAnyDeviceOpens) {
     EXPECT_TRUE(batonBytes().empty());
 }
 
+struct RefusedRecording : e2e::NamedCase {
+    const char* file;  // as given to --record, in work/
+    int status;
+    const char* line;  // after "conductor: "
+};
+
+class RecordingRefused : public ConductedMidiFile,
+                         public ::testing::WithParamInterface<RefusedRecording> {};
+
+// Refused with one line before any device opens; a take already there stays byte for byte.
+TEST_P(RecordingRefused, BeforeAnyDeviceOpensAndAnEarlierTakeIsKept) {
+    const Bytes earlier = testsupport::midiFileBytes(0, 500, {track({})});
+    testsupport::writeBytes(work("take.mid"), earlier);
+    start({"--record", GetParam().file});
+    ASSERT_EQ(program->waitForExit(), GetParam().status) << program->screen();
+    EXPECT_EQ(program->screen(), std::string("conductor: ") + GetParam().line + "\n");
+    EXPECT_FALSE(std::filesystem::exists(work("synth")));
+    EXPECT_TRUE(batonBytes().empty());
+    EXPECT_EQ(testsupport::readFileBytes(work("take.mid")), earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RecordingRefused,
+    ::testing::Values(RefusedRecording{{"AnExistingTake"},
+                                       "take.mid",
+                                       2,
+                                       "--record: take.mid exists, and a take is never written "
+                                       "over; name a new file, or move that one away first"},
+                      RefusedRecording{{"AnEmptyName"},
+                                       "",
+                                       2,
+                                       "--record needs FILE.mid, not an empty name; try "
+                                       "'conductor --help'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -137,7 +137,7 @@ TEST_F(ConductorStage, PortCommandOffersTheDeviceInUseAndTakesIt) {
     ASSERT_TRUE(
         program->waitForText("radio drum MIDI input is currently set to device: 0\n"
                              "Choose one of the following MIDI input ports for Baton "
-                             "communication:\nType port number choice here: "))
+                             "communication:\n\t0 = Baton in\nType port number choice here: "))
         << program->screen();
     program->type("0\n");
     EXPECT_TRUE(program->waitForText("radio drum input is now set to: 0\n")) << program->screen();
@@ -360,7 +360,7 @@ std::vector<std::uint8_t> noteAMeasureScore() {
 TEST_F(ConductorStage, StartMeasureTakesTheNumberAWordStartsWith) {
     testsupport::writeBytes(work("named.p"), noteAMeasureScore());
     startReady();
-    ASSERT_FALSE(printedAfter("bs-named\n", "playing existing .p file \n").empty())
+    ASSERT_FALSE(printedAfter("bsnamed\n", "playing existing .p file \n").empty())
         << program->screen();
     const std::size_t before = synthMessages().size();
     const std::string printed = printedAfter("m-3x\nz", "measure= 4 ");

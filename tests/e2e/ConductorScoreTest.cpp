@@ -71,8 +71,7 @@ class ConductorScores : public ConductorStage {
     void selectScore(const std::string& name, const std::string& answer) {
         program->type("s");
         ASSERT_TRUE(program->waitForText("type name of score file \n")) << program->screen();
-        // The key right after the prompt is taken and dropped before the name is read.
-        program->type("x" + name + "\n");
+        program->type(name + "\n");
         ASSERT_TRUE(program->waitForText(answer)) << program->screen();
     }
 

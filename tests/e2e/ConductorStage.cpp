@@ -29,10 +29,18 @@ void ConductorStage::start(const std::vector<std::string>& arguments) {
         {{"Baton in", work("frombaton")}, {"Other in", work("otherin")}});
     const std::string outputs = testsupport::streamDevices(
         {{"Baton out", work("tobaton")}, {"Synth", work("synth")}, {"Other out", work("other")}});
-    PtyProgram::Environment environment{
-        {"KOVEX_MIDI_IN", inputs}, {"KOVEX_MIDI_OUT", outputs}, {"KOVEX_DATA_DIR", data("")}};
+    PtyProgram::Environment environment{{"KOVEX_MIDI_IN", inputs},
+                                        {"KOVEX_MIDI_OUT", outputs + moreOutputs},
+                                        {"KOVEX_DATA_DIR", data("")}};
     environment.insert(environment.end(), systemMidi.begin(), systemMidi.end());
-    program = std::make_unique<PtyProgram>(CONDUCTOR_BINARY, environment, work(""), arguments);
+    if (launcher.empty()) {
+        program = std::make_unique<PtyProgram>(CONDUCTOR_BINARY, environment, work(""), arguments);
+        return;
+    }
+    std::vector<std::string> words(launcher.begin() + 1, launcher.end());
+    words.push_back(CONDUCTOR_BINARY);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    program = std::make_unique<PtyProgram>(launcher.front(), environment, work(""), words);
 }
 
 void ConductorStage::startReady(const std::vector<std::string>& arguments, const char* midiDef,

@@ -60,6 +60,11 @@ class ConductorStage : public ::testing::Test {
     testsupport::TempDir dir;
     // How the program reaches the system's MIDI devices, beside its stream devices: none.
     PtyProgram::Environment systemMidi{{"KOVEX_MIDI_API", "none"}};
+    // Output devices after the three above, as "name=path" entries, and words that run the
+    // program before its own (nsenter into a network of the test's own, setpriv as another
+    // user, say), or none.
+    std::string moreOutputs;
+    std::vector<std::string> launcher;
     std::unique_ptr<BatonSimulator> simulator;
     std::unique_ptr<PtyProgram> program;
 };

@@ -64,6 +64,58 @@ TEST_F(StreamDevices, AreListedWithTheNumbersOfTheDialogsAndNoneIsOpened) {
         << program.screen();
 }
 
+// The devices of the README's midi.def example, one input and two outputs, chosen in the
+// dialogs instead: once the baton has the only input, the other computer's input dialog has
+// nothing to offer; a device already taken is refused, and the synthesizer dialog that is left
+// with nothing says so.
+TEST(TakenDevices, AreNeitherOfferedNorTakenAndAnEmptyDialogAsksNothing) {
+    testsupport::TempDir dir;
+    testsupport::makeFifo(dir.file("from-baton"));
+    PtyProgram program(
+        CONDUCTOR_BINARY,
+        {{"KOVEX_MIDI_API", "none"},
+         {"KOVEX_MIDI_IN", "Radio Baton=" + dir.file("from-baton")},
+         {"KOVEX_MIDI_OUT", testsupport::streamDevices({{"Radio Baton", dir.file("to-baton")},
+                                                        {"FLUID", dir.file("synth")}})},
+         {"KOVEX_DATA_DIR", dir.file("data")}},
+        dir.path());
+    const char* const prompt = "Type port number choice here: ";
+    // What is typed, then what the program answers to it.
+    const struct {
+        const char* typed;
+        const char* answer;
+    } steps[] = {
+        {"", prompt},
+        {"0\n", "for Baton communication:\n\t0 = Radio Baton\n\t1 = FLUID\n"},
+        {"", prompt},
+        {"0\n",
+         "input ports for other computer communication:\n"
+         "Every MIDI input device is in use: this port stays closed.\n"
+         "Choose one of the following MIDI output ports for other computer communication:\n"
+         "\t1 = FLUID\n"},
+        {"", prompt},
+        {"0\n", "MIDI output device 0 is not free: type one of the numbers listed.\n"},
+        {"", prompt},
+        {"1\n",
+         "output ports for synthesizer communication:\n"
+         "Every MIDI output device is in use: this port stays closed.\n"},
+        {"", kMenuBottom},
+        // The closed port shows no device, and still has nothing to be offered.
+        {"N",
+         "synthesizer MIDI output is currently set to device: -2\n"
+         "Choose one of the following MIDI output ports for synthesizer communication:\n"
+         "Every MIDI output device is in use: this port stays closed.\n"
+         "synthesizer MIDI output is now set to: -2\n"},
+    };
+    for (const auto& step : steps) {
+        program.type(step.typed);
+        ASSERT_TRUE(program.waitForText(step.answer)) << step.typed << program.screen();
+    }
+    program.type("Q");
+    EXPECT_EQ(program.waitForExit(), 0) << program.screen();
+    EXPECT_EQ(program.screen().find("cannot be opened"), std::string::npos) << program.screen();
+}
+
 // With no device of a direction, a line says how to provide one before the start-up goes on
 // as ever.
 TEST(NoDevice, ConductorSaysHowToProvideOneBeforeItsFirstDialog) {
@@ -84,7 +136,8 @@ TEST(NoDevice, ConductorSaysHowToProvideOneBeforeItsFirstDialog) {
         << program.screen();
 }
 
-// rillando cannot run without an input: the hint comes before the error that ends it.
+// rillando cannot run without an input unless told to: the hints come before the error that
+// ends it.
 TEST(NoDevice, RillandoWithoutAnInputSaysHowToProvideOneBeforeItEnds) {
     testsupport::TempDir dir;
     PtyProgram program(RILLANDO_BINARY,
@@ -95,6 +148,10 @@ TEST(NoDevice, RillandoWithoutAnInputSaysHowToProvideOneBeforeItEnds) {
     ASSERT_TRUE(program.waitForText(
         "No MIDI input device found: name raw MIDI paths in KOVEX_MIDI_IN (\"name=path;...\"), "
         "or start ALSA or a JACK server; 'rillando --list-devices' shows what is found.\n"))
+        << program.screen();
+    EXPECT_TRUE(
+        program.waitForText("Without a MIDI keyboard, 'rillando --input none --synth DEV' "
+                            "plays from the computer keyboard alone.\n"))
         << program.screen();
     EXPECT_TRUE(program.waitForText("Error: MIDI input device 0 is out of range: 0..-1\n"))
         << program.screen();

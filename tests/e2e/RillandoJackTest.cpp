@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
 #include <memory>
@@ -8,24 +7,13 @@
 
 #include "tests/e2e/MidiMessages.h"
 #include "tests/e2e/PtyProgram.h"
+#include "tests/support/JackMidiPeer.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-// The next message that reaches the port; empty when none comes in the time.
-Bytes nextMessage(RtMidiIn& port, int timeoutMs) {
-    Bytes message;
-    testsupport::waitFor(
-        [&] {
-            port.getMessage(&message);
-            return !message.empty();
-        },
-        timeoutMs);
-    return message;
-}
 
 // rillando through a JACK server of the test's own, where the synthesizer's keyboard and sound
 // are the test's virtual ports "player:keyboard" and "tester:synth".
@@ -34,17 +22,16 @@ class RillandoThroughJack : public ::testing::Test {
     // The ports' clients come once the server can take them.
     void SetUp() override {
         ASSERT_TRUE(server.ready());
-        synth = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "tester");
-        synth->openVirtualPort("synth");
-        keyboard = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "player");
-        keyboard->openVirtualPort("keyboard");
+        synth = std::make_unique<testsupport::JackMidiPeer>("tester", "synth");
+        keyboard = std::make_unique<testsupport::JackMidiPeer>("player", "", "keyboard");
+        ASSERT_TRUE(synth->ready() && keyboard->ready());
     }
 
     const std::string serverName = "kovex-e2e-" + std::to_string(::getpid());
     testsupport::ScopedEnv serverVariable{"JACK_DEFAULT_SERVER", serverName};
     testsupport::JackServer server{serverName};
-    std::unique_ptr<RtMidiIn> synth;
-    std::unique_ptr<RtMidiOut> keyboard;
+    std::unique_ptr<testsupport::JackMidiPeer> synth;
+    std::unique_ptr<testsupport::JackMidiPeer> keyboard;
 };
 
 // The only system devices there are the test's ports, so no dialog is asked.
@@ -59,15 +46,15 @@ TEST_F(RillandoThroughJack, AKeyStruckOnTheSynthesizerSweepsAndQuitEndsEveryNote
     ASSERT_TRUE(program.waitForText("\n\u255a")) << program.screen();
     // From key 30 the sweep runs for seconds, so it still sounds when the program is quit.
     const Bytes noteOn = {0x90, 30, 100};
-    keyboard->sendMessage(&noteOn);
+    keyboard->send(noteOn);
     ASSERT_TRUE(program.waitForText("UP:")) << program.screen();
-    const Bytes first = nextMessage(*synth, 20000);
+    const Bytes first = synth->nextMessage();
     ASSERT_EQ(first, (Bytes{0x90, 30, 100}));
     program.type("Q");
     EXPECT_EQ(program.waitForExit(), 0) << program.screen();
     // What still sounded was ended on the way out.
     std::vector<e2e::MidiMessage> received{{first[0], first[1], first[2]}};
-    for (Bytes message; (message = nextMessage(*synth, 1000)).size() == 3;) {
+    for (Bytes message; (message = synth->nextMessage(1000)).size() == 3;) {
         received.push_back({message[0], message[1], message[2]});
     }
     EXPECT_TRUE(e2e::soundingNotes(received).empty());
@@ -111,8 +98,8 @@ TEST_F(RillandoThroughJack, ListsStreamAndJackDevicesAsTheDialogsNumberThemEvenT
     program.type("1\n");
     ASSERT_TRUE(program.waitForText("\n\u255a")) << program.screen();
     const Bytes noteOn = {0x90, 30, 100};
-    keyboard->sendMessage(&noteOn);
-    EXPECT_EQ(nextMessage(*synth, 20000), noteOn) << program.screen();
+    keyboard->send(noteOn);
+    EXPECT_EQ(synth->nextMessage(), noteOn) << program.screen();
     EXPECT_EQ(list().out, expected);
     program.type("Q");
     EXPECT_EQ(program.waitForExit(), 0) << program.screen();

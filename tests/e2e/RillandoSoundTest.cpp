@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <rtmidi/RtMidi.h>
 
 #include <iostream>
 #include <vector>
 
 #include "tests/e2e/HeardSynthesizer.h"
 #include "tests/e2e/PtyProgram.h"
+#include "tests/support/JackMidiPeer.h"
 
 namespace e2e {
 
@@ -18,8 +18,8 @@ TEST(RillandoHeard, ANoteFromAJackClientIsHeardSweepingUntilQuitSilencesIt) {
     HeardSynthesizer sound(dir.path());
     ASSERT_NO_FATAL_FAILURE(sound.start());
     testsupport::AudioRecorder& recorder = *sound.recorder;
-    RtMidiOut keyboard(RtMidi::UNIX_JACK, "tester");
-    keyboard.openVirtualPort("keyboard");
+    testsupport::JackMidiPeer keyboard("tester", "", "keyboard");
+    ASSERT_TRUE(keyboard.ready());
     PtyProgram::Environment environment = sound.environment();
     environment.insert(environment.end(), {{"KOVEX_MIDI_IN", ""}, {"KOVEX_MIDI_OUT", ""}});
     PtyProgram program(RILLANDO_BINARY, environment, dir.path());
@@ -33,7 +33,7 @@ TEST(RillandoHeard, ANoteFromAJackClientIsHeardSweepingUntilQuitSilencesIt) {
     EXPECT_LT(recorder.peak(0, struck), HeardSynthesizer::kSilent) << "sound before the key";
     // From key 60 the sweep climbs for seconds, so it still sounds when the program is quit.
     const std::vector<unsigned char> noteOn = {0x90, 60, 100};
-    keyboard.sendMessage(&noteOn);
+    keyboard.send(noteOn);
     ASSERT_TRUE(program.waitForText("UP:")) << program.screen();
     const double onset = sound.millisecondsToSound(struck);
     std::cout << "sound " << onset << " ms after the key" << std::endl;

@@ -50,7 +50,7 @@ class Rillando : public ::testing::Test {
         std::string list;
         for (int i = 0; i < count; ++i) {
             const std::string path = dir.file(file + std::to_string(i));
-            if (file == "keys") {
+            if (file == "keys" && !std::filesystem::exists(path)) {
                 testsupport::makeFifo(path);
             }
             list += (i > 0 ? ";" : "") + name + " " + static_cast<char>('A' + i) + "=" + path;
@@ -134,6 +134,33 @@ TEST_F(Rillando, UnwritableRecordingIsRefusedBeforeAnyDeviceOpens) {
                                      dir.file("no/such/take.mid") +
                                      "; name a file in a folder you can write to\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("synth0")));
+}
+
+// A performer gives the same command again: after a start-up that ended in its dialog, which
+// leaves no empty take in the way, and after a crash, whose take stays as the crash left it.
+TEST_F(Rillando, TheSameCommandAgainNeverWritesOverTheTakeThatSurvivedACrash) {
+    const std::string take = dir.file("take.mid");
+    start(2, 1, {"--record", take});
+    ASSERT_TRUE(program->waitForText("Type port number choice here: "));
+    ASSERT_TRUE(program->waitForLineInput());
+    program->type("\x04");
+    ASSERT_EQ(program->waitForExit(), 1);
+    EXPECT_FALSE(std::filesystem::exists(take));
+    startReady({"--record", take});
+    strike(90, 100);
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        const auto sofar = e2e::recordingOf(take);
+        return sofar && !e2e::messagesOf(*sofar).empty();
+    })) << program->screen();
+    program->sendSignal(SIGKILL);
+    ASSERT_EQ(program->waitForExit(), 128 + SIGKILL);
+    const std::vector<std::uint8_t> survived = readFileBytes(take);
+    start(1, 1, {"--record", take});
+    ASSERT_EQ(program->waitForExit(), 2);
+    EXPECT_EQ(program->screen(), "rillando: --record: " + take +
+                                     " exists, and a take is never written over; name a new "
+                                     "file, or move that one away first\n");
+    EXPECT_EQ(readFileBytes(take), survived);
 }
 
 TEST_F(Rillando, ANoteFromTheSynthesizerSweepsUpToTheTopKey) {
@@ -301,7 +328,7 @@ TEST_F(Rillando, PortCommandsShowTheDeviceBeforeAndAfter) {
     ASSERT_TRUE(
         program->waitForText("synthesizer MIDI input is currently set to device: 0\n"
                              "Choose one of the following MIDI input ports"));
-    // The device in use is not offered, yet the other one is.
+    // The device in use is offered again, and the other one too.
     ASSERT_TRUE(program->waitForText("\t1 = Keys B\nType port number choice here: "));
     program->type("1\n");
     ASSERT_TRUE(program->waitForText("synthesizer MIDI input is now set to: 1\n"));
@@ -312,6 +339,44 @@ TEST_F(Rillando, PortCommandsShowTheDeviceBeforeAndAfter) {
     program->type("-1\n");
     EXPECT_TRUE(program->waitForText("synthesizer MIDI output is now set to: -1\n"));
     quit();
+}
+
+TEST_F(Rillando, InputNoneSweepsFromTheComputerKeyboardAlone) {
+    start(1, 0, {"--input", "none", "--synth", "Synth A"});
+    ASSERT_TRUE(
+        program->waitForText("Synthesizer output set to device 0 = Synth A\n"
+                             "Synthesizer input left closed\n"))
+        << program->screen();
+    ASSERT_TRUE(program->waitForText(kMenuBottom)) << program->screen();
+    program->type("z");
+    EXPECT_TRUE(program->waitForText("UP:   StartKey = ")) << program->screen();
+    EXPECT_TRUE(waitForNoteOns(3));
+    quit();
+}
+
+TEST_F(Rillando, PortsNamedOnTheCommandLineTakeThePlaceOfTheDialogs) {
+    start(2, 2, {"--input", "Keys B", "--synth", "1"});
+    ASSERT_TRUE(
+        program->waitForText("Synthesizer output set to device 1 = Synth B\n"
+                             "Synthesizer input set to device 1 = Keys B\n"))
+        << program->screen();
+    ASSERT_TRUE(program->waitForText(kMenuBottom)) << program->screen();
+    EXPECT_EQ(program->screen().find("Choose one of"), std::string::npos) << program->screen();
+    strike(72, 64, 1);
+    EXPECT_TRUE(waitForNoteOns(1, 1));
+    EXPECT_TRUE(sent(0).empty());
+    program->type("Q");
+    EXPECT_EQ(program->waitForExit(), 0) << program->screen();
+}
+
+TEST_F(Rillando, AnInputNameThatFitsNothingEndsWithTheDevicesAndStatus2) {
+    start(1, 1, {"--input", "Pad", "--synth", "Synth"});
+    EXPECT_EQ(program->waitForExit(), 2) << program->screen();
+    EXPECT_TRUE(
+        program->waitForText("rillando: --input \"Pad\" fits no MIDI input device; the "
+                             "devices are:\nMIDI input devices:\n  0 = Keys A (stream "))
+        << program->screen();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("synth0")));
 }
 
 TEST_F(Rillando, EndOfInputDuringADialogEndsTheProgram) {

@@ -21,24 +21,36 @@ namespace {
 
 using e2e::ConductorStage;
 
-// Eight bars of 4/4 at 120 bpm, a note on every beat.
-std::vector<std::uint8_t> eightBars() {
+// Eight bars of 4/4 at 120 bpm, a note on every beat; with `chord`, under a chord on another
+// channel held from the first beat to the end.
+std::vector<std::uint8_t> eightBars(bool chord = false) {
     MidiFile file;
     file.setTicksPerQuarter(480);
     const std::size_t track = file.addTrack();
     file.addMeta(track, 0, MidiFile::kTempo, {char(0x07), char(0xA1), char(0x20)});
+    for (int key : {48, 52, 55}) {
+        if (chord) {
+            file.addChannelMessage(track, 0, 0x91, key, 80);
+        }
+    }
     for (std::uint32_t beat = 0; beat < 32; ++beat) {
         file.addChannelMessage(track, beat * 480, 0x90, 60 + beat % 12, 90);
         file.addChannelMessage(track, beat * 480 + 400, 0x80, 60 + beat % 12, 0);
+    }
+    for (int key : {48, 52, 55}) {
+        if (chord) {
+            file.addChannelMessage(track, 32 * 480, 0x81, key, 0);
+        }
     }
     return file.write();
 }
 
 class TempoplotPerformance : public ConductorStage {
   protected:
-    // The eight bars, made a score by scorec, under each name.
-    void convert(const std::vector<std::string>& names) {
-        testsupport::writeBytes(parent("song.mid"), eightBars());
+    // The eight bars (or a file of the test's), made a score by scorec, under each name.
+    void convert(const std::vector<std::string>& names,
+                 const std::vector<std::uint8_t>& midiFile = eightBars()) {
+        testsupport::writeBytes(parent("song.mid"), midiFile);
         for (const std::string& name : names) {
             const std::string command = std::string(SCOREC_BINARY) + " " + parent("song.mid") +
                                         " " + work(name) + " >/dev/null";
@@ -121,6 +133,39 @@ TEST_F(TempoplotPerformance, ShowsTheTempoLedAtTwoSpeeds) {
     EXPECT_EQ(picture.height(), 900);
     const TempoPicture::Layout layout = TempoPicture::layout(1600, 900, true);
     EXPECT_GT(picture.pixelsOf(TempoPicture::scoreColour(0), layout.tempo), 100);
+}
+
+// The baton's next-score switch silences the chord that was sounding, and the roll ends it
+// there: no note of the first score is drawn held on into the next.
+TEST_F(TempoplotPerformance, AScoreSwitchEndsTheNotesSoundingInTheRoll) {
+    convert({"score0.p"}, eightBars(true));
+    startSimulator();
+    startReady({"--record", work("take.mid")});
+    conductUntil("500", 3);
+    simulator.reset();
+    startSimulator();
+    simulator->command("switch 1");
+    ASSERT_TRUE(program->waitForText("SCORE1")) << program->screen();
+    // The second score waits for its first strike; the take goes on without a note.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    program->type("Q");
+    ASSERT_EQ(program->waitForExit(), 0);
+    const auto events = e2e::recordingOf(work("take.mid"));
+    ASSERT_TRUE(events.has_value());
+    double switchMs = 0;
+    for (const e2e::RecordedEvent& event : *events) {
+        switchMs = event.marker == "score1.p" ? event.ms : switchMs;
+    }
+    ASSERT_GT(switchMs, 0);
+    Recording take;
+    ASSERT_TRUE(take.read(testsupport::readFileBytes(work("take.mid"))));
+    ASSERT_GT(take.getDurationMs(), switchMs + 1000);
+    int chordNotes = 0;
+    for (const Recording::Note& note : take.getNotes()) {
+        chordNotes += note.channel == 1;
+        EXPECT_LE(note.endMs, switchMs + 20) << "key " << note.key << " from " << note.startMs;
+    }
+    EXPECT_EQ(chordNotes, 3);
 }
 
 // A score chosen with s plays on once the beat playback waits at is struck; from its first

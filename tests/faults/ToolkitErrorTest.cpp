@@ -35,8 +35,7 @@ class ToolkitErrorWhileNotesSound : public ::testing::TestWithParam<ToolkitError
 void playThenMisuse(const std::function<void()>& misuse, const std::string& recording) {
     static MidiRecorder recorder;
     static MidiSender synth;
-    std::string error;
-    if (!recorder.open(recording, error)) {
+    if (recorder.open(recording) != platform::NewFile::kMade) {
         std::exit(2);
     }
     synth.setRecorder(&recorder);

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
-#include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "tests/platform/ReceivedMessages.h"
+#include "tests/support/JackMidiPeer.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/TestSupport.h"
 #include "toolkit/platform/Console.h"
@@ -25,15 +26,6 @@ int deviceNamed(int (*count)(), std::string (*name)(int), const std::string& tex
         }
     }
     return -1;
-}
-
-Bytes nextMessage(RtMidiIn& port) {
-    Bytes message;
-    testsupport::waitFor([&] {
-        port.getMessage(&message);
-        return !message.empty();
-    });
-    return message;
 }
 
 class JackMidiTest : public ::testing::Test {
@@ -56,10 +48,8 @@ class JackMidiTest : public ::testing::Test {
 
 TEST_F(JackMidiTest, MessagesReachTheOtherSideAndComeBack) {
     ASSERT_TRUE(server.ready());
-    RtMidiIn synth(RtMidi::UNIX_JACK, "tester");
-    synth.openVirtualPort("synth");
-    RtMidiOut keyboard(RtMidi::UNIX_JACK, "tester");
-    keyboard.openVirtualPort("keyboard");
+    testsupport::JackMidiPeer tester("tester", "synth", "keyboard");
+    ASSERT_TRUE(tester.ready());
 
     const int output = deviceNamed(platform::midiOutGetNumDevs, platform::midiOutGetName, "synth");
     ASSERT_GE(output, 0);
@@ -68,10 +58,10 @@ TEST_F(JackMidiTest, MessagesReachTheOtherSideAndComeBack) {
     platform::MidiOutHandle again = nullptr;
     EXPECT_NE(platform::midiOutOpen(&again, output), 0);
     EXPECT_EQ(platform::midiOutShortMsg(out, 0x643C90), 0);
-    EXPECT_EQ(nextMessage(synth), (Bytes{0x90, 60, 100}));
+    EXPECT_EQ(tester.nextMessage(), (Bytes{0x90, 60, 100}));
     // Closing ends the note it left on.
     EXPECT_EQ(platform::midiOutClose(out), 0);
-    EXPECT_EQ(nextMessage(synth), (Bytes{0x80, 60, 0}));
+    EXPECT_EQ(tester.nextMessage(), (Bytes{0x80, 60, 0}));
 
     const int input = deviceNamed(platform::midiInGetNumDevs, platform::midiInGetName, "keyboard");
     ASSERT_GE(input, 0);
@@ -80,7 +70,7 @@ TEST_F(JackMidiTest, MessagesReachTheOtherSideAndComeBack) {
     ASSERT_EQ(platform::midiInOpen(&handle, input, &ReceivedMessages::callback, &received), 0);
     ASSERT_EQ(platform::midiInStart(handle), 0);
     const Bytes noteOn = {0x91, 62, 90};
-    keyboard.sendMessage(&noteOn);
+    tester.send(noteOn);
     // The message wakes the main loop's wait, and is there by the time the wait ends.
     int keys[2];
     ASSERT_EQ(::pipe(keys), 0);
@@ -92,6 +82,28 @@ TEST_F(JackMidiTest, MessagesReachTheOtherSideAndComeBack) {
     EXPECT_EQ(platform::midiInClose(handle), 0);
     ::close(keys[0]);
     ::close(keys[1]);
+}
+
+// A server whose clients overrun their cycles carries a new connection only cycles later; a
+// message written as soon as the port opened must still arrive, not go out on a port that is
+// not connected yet.
+TEST_F(JackMidiTest, AMessageSentAsThePortOpensArrivesWhileTheReaderIsSlow) {
+    ASSERT_TRUE(server.ready());
+    testsupport::JackMidiPeer tester("tester", "synth");
+    ASSERT_TRUE(tester.ready());
+    tester.slowCycles(std::chrono::milliseconds(15));
+    const int output = deviceNamed(platform::midiOutGetNumDevs, platform::midiOutGetName, "synth");
+    ASSERT_GE(output, 0);
+    for (int key = 60; key < 64; ++key) {
+        platform::MidiOutHandle out = nullptr;
+        ASSERT_EQ(platform::midiOutOpen(&out, output), 0);
+        EXPECT_EQ(platform::midiOutShortMsg(out, 0x640090 | key << 8), 0);
+        EXPECT_EQ(tester.nextMessage(), (Bytes{0x90, static_cast<unsigned char>(key), 100}));
+        // The closing note-off may miss a reader this slow on a busy machine; the test above
+        // sees it arrive.
+        EXPECT_EQ(platform::midiOutClose(out), 0);
+        tester.nextMessage(200);
+    }
 }
 
 }  // namespace

@@ -37,7 +37,9 @@ TEST_F(RillandoPorts, RefusedInputOpenIsReported) {
     {
         OutputCapture err(STDERR_FILENO, devices.scratchFile("stderr"));
         receiver.open(0);
-        EXPECT_EQ(err.text(), "Error: could not open MIDI input device: 0\n");
+        EXPECT_EQ(err.text(),
+                  "Error: could not open MIDI input device: 0\n"
+                  "MIDI input device 0 = keys cannot be opened: already open in this program\n");
     }
     EXPECT_EQ(receiver.getPort(), -2);
 }

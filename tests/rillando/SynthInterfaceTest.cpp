@@ -13,7 +13,9 @@ namespace {
 TEST(SynthInterface, OnlyItsOwnCommandsStayInTheShell) {
     MidiHistoryPort synthPort;
     RecordingProgram program;
-    SynthInterface console(synthPort, program);
+    CommandLine line("rillando", CommandLine::About{});
+    const PortArguments noneNamed(line);
+    SynthInterface console(synthPort, program, noneNamed);
     const std::string commands = "?MDXY";
     const std::string programs = "WCABPEJLNRTV!@#$%^&*()qsdz0-=[]\\";
     StandardInputPipe::type(commands + "Q" + programs);

@@ -61,7 +61,7 @@ TEST_F(ConductorCommandsTest, MLosesTheFirstKeyThenReadsTheStartMeasure) {
 
 TEST_F(ConductorCommandsTest, SOpensAScoreThatZStartsFromItsFirstEvent) {
     writeScore("tune.p", joined({scoreEvent(SingleNoteOn, 0, {1, 60, 50}), scoreEvent(Beat, 0)}));
-    EXPECT_EQ(press('s', "xtune\n"),
+    EXPECT_EQ(press('s', "tune\n"),
               "type name of score file \n"
               "playing existing .p file \n"
               "type COMMAND (type z to start playing)\n");
@@ -74,10 +74,21 @@ TEST_F(ConductorCommandsTest, SOpensAScoreThatZStartsFromItsFirstEvent) {
     EXPECT_EQ(takeSynthBytes(), noteOnBytes(0, 60, 51));
 }
 
+// Only a blank or a line end after the s is passed over; a letter or digit begins the name.
+TEST_F(ConductorCommandsTest, SReadsTheNameFromItsFirstLetterOrDigit) {
+    writeScore("tune.p", scoreEvent(Beat, 0));
+    writeScore("9lives.p", scoreEvent(Beat, 0));
+    for (const char* typed : {"tune\n", " tune\n", "\ntune\n", "9lives\n"}) {
+        EXPECT_NE(press('s', typed).find("playing existing .p file \n"), std::string::npos)
+            << typed;
+    }
+    EXPECT_NE(press('s', "xtune\n").find("SCORE NOT FOUND\n"), std::string::npos);
+}
+
 TEST_F(ConductorCommandsTest, SWithAMissingNameLeavesNoScoreForZ) {
     writeScore("tune.p", scoreEvent(Beat, 0));
-    press('s', "xtune\n");
-    EXPECT_EQ(press('s', "xnothing\n"), "type name of score file \nSCORE NOT FOUND\n");
+    press('s', "tune\n");
+    EXPECT_EQ(press('s', "nothing\n"), "type name of score file \nSCORE NOT FOUND\n");
     EXPECT_FALSE(player.isScoreOpen());
     press('z');
     EXPECT_TRUE(takeSynthBytes().empty());
@@ -85,14 +96,13 @@ TEST_F(ConductorCommandsTest, SWithAMissingNameLeavesNoScoreForZ) {
 
 TEST_F(ConductorCommandsTest, SRefusesANameLongerThan99Characters) {
     writeScore("tune.p", scoreEvent(Beat, 0));
-    press('s', "xtune\n");
+    press('s', "tune\n");
     std::string name(120, 'a');
     writeScore(name.substr(0, 99) + ".p", scoreEvent(Beat, 0));
-    EXPECT_EQ(press('s', "x" + name + "\n"),
+    EXPECT_EQ(press('s', name + "\n"),
               "type name of score file \nSCORE NAME TOO LONG (at most 99 characters)\n");
     EXPECT_TRUE(player.isScoreOpen());
-    EXPECT_EQ(press('s', "x" + name.substr(0, 99) + "\n").find("SCORE NOT FOUND"),
-              std::string::npos);
+    EXPECT_EQ(press('s', name.substr(0, 99) + "\n").find("SCORE NOT FOUND"), std::string::npos);
 }
 
 TEST_F(ConductorCommandsTest, BStopsAndZGoesOnWithTheNextUnreadEvent) {
@@ -115,7 +125,7 @@ TEST_F(ConductorCommandsTest, BStopsAndZGoesOnWithTheNextUnreadEvent) {
 
 TEST_F(ConductorCommandsTest, ZStartsWithAFastForwardToTheMeasureSetByM) {
     writeScore("tune.p", scoreEvent(Beat, 0));
-    press('s', "xtune\n");
+    press('s', "tune\n");
     press('m', "13\n");
     press('z');
     EXPECT_TRUE(player.getState().playing);

@@ -85,16 +85,44 @@ TEST_F(PortDialogs, ThePromptComesBackUntilANumberInRangeIsTyped) {
     }
 }
 
-TEST_F(PortDialogs, ListsTheDevicesThatAreFreeAndAcceptsOneInUse) {
+TEST_F(PortDialogs, ListsTheDevicesThatAreFreeAndRefusesOneInUse) {
     platform::MidiInHandle busy = nullptr;
     ASSERT_EQ(platform::midiInOpen(&busy, 0, nullptr, nullptr), 0);
-    const auto [choice, printed] = run(Direction::Input, "0\n");
+    const auto [choice, printed] = run(Direction::Input, "0\n1\n");
     platform::midiInClose(busy);
-    EXPECT_EQ(choice, 0);
-    EXPECT_EQ(printed, std::string("Header\n\t1 = Keys B\n") + kPrompt);
+    EXPECT_EQ(choice, 1);
+    EXPECT_EQ(printed, std::string("Header\n\t1 = Keys B\n") + kPrompt +
+                           "MIDI input device 0 is not free: type one of the numbers listed.\n" +
+                           kPrompt);
 
     const auto [output, listed] = run(Direction::Output, "1\n");
     EXPECT_EQ(listed, std::string("Header\n\t0 = Synth A\n\t1 = Synth B\n") + kPrompt);
+}
+
+// The port gives up the device it holds to take the one chosen, so that one may be chosen again.
+TEST_F(PortDialogs, OffersTheDeviceThePortHoldsAmongTheFreeOnes) {
+    platform::MidiOutHandle held = nullptr;
+    ASSERT_EQ(platform::midiOutOpen(&held, 1), 0);
+    type("1\n");
+    testing::internal::CaptureStdout();
+    const int choice = PortDialog(Direction::Output, "Header", 1).choose(*console);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    platform::midiOutClose(held);
+    EXPECT_EQ(choice, 1);
+    EXPECT_EQ(printed, std::string("Header\n\t0 = Synth A\n\t1 = Synth B\n") + kPrompt);
+}
+
+// Asking with nothing to offer would ask for ever: the port stays closed instead.
+TEST_F(PortDialogs, WithNothingToOfferSaySoAndAskNothing) {
+    platform::MidiOutHandle first = nullptr;
+    platform::MidiOutHandle second = nullptr;
+    ASSERT_EQ(platform::midiOutOpen(&first, 0), 0);
+    ASSERT_EQ(platform::midiOutOpen(&second, 1), 0);
+    const auto [choice, printed] = run(Direction::Output, "");
+    platform::midiOutClose(first);
+    platform::midiOutClose(second);
+    EXPECT_EQ(choice, platform::kNoDevice);
+    EXPECT_EQ(printed, "Header\nEvery MIDI output device is in use: this port stays closed.\n");
 }
 
 TEST_F(PortDialogs, AnswersTypedAheadServeTheNextDialog) {
@@ -105,8 +133,8 @@ TEST_F(PortDialogs, AnswersTypedAheadServeTheNextDialog) {
 TEST_F(PortDialogs, WithoutInputDevicesNothingIsAsked) {
     testsupport::ScopedEnv none("KOVEX_MIDI_IN", "");
     const auto [choice, printed] = run(Direction::Input, "");
-    EXPECT_EQ(choice, 0);
-    EXPECT_EQ(printed, "Header\nNo MIDI input device is present.\n");
+    EXPECT_EQ(choice, platform::kNoDevice);
+    EXPECT_EQ(printed, "Header\nNo MIDI input device is present: this port stays closed.\n");
 }
 
 TEST_F(PortDialogs, EndOfInputEndsTheProgram) {

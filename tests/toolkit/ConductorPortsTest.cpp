@@ -78,8 +78,22 @@ TEST_F(ConductorPorts, RefusedInputOpenIsReported) {
     owner.open(0);
     MidiReceiver receiver;
     receiver.open(1);
-    EXPECT_EQ(errors([&] { receiver.open(0); }), "Could not open MIDI input device: 0\n");
+    EXPECT_EQ(errors([&] { receiver.open(0); }),
+              "Could not open MIDI input device: 0\n"
+              "MIDI input device 0 = keys cannot be opened: already open in this program\n");
     EXPECT_EQ(receiver.getPort(), -2);
+}
+
+// A refused output open says why; there is no line of its own for it otherwise.
+TEST_F(ConductorPorts, RefusedOutputOpenNamesTheReason) {
+    MidiSender owner;
+    ASSERT_EQ(owner.open(1), 0);
+    MidiSender sender;
+    int result = 0;
+    EXPECT_EQ(errors([&] { result = sender.open(1); }),
+              "MIDI output device 1 = link cannot be opened: already open in this program\n");
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(sender.getPort(), -2);
 }
 
 TEST_F(ConductorPorts, ActiveSensingIsQueuedAndTraced) {

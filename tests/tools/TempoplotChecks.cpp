@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "tests/support/TestSupport.h"
 
@@ -78,33 +79,94 @@ std::string property(xmlNode* node, const char* name) {
     return text;
 }
 
-// The styles of the paths below the node that run through more than two points.
-void lineStyles(xmlNode* node, std::vector<std::string>& styles) {
+bool named(xmlNode* node, const char* name) {
+    return node->type == XML_ELEMENT_NODE &&
+           xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+}
+
+// The styles of the paths below the node whose count of line segments passes the test.
+template <typename Segments>
+void pathStyles(xmlNode* node, Segments segments, std::vector<std::string>& styles) {
     for (; node != nullptr; node = node->next) {
         const std::string path = property(node, "d");
-        if (node->type == XML_ELEMENT_NODE &&
-            xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>("path")) == 0 &&
-            std::count(path.begin(), path.end(), 'L') > 2) {
+        if (named(node, "path") && segments(std::count(path.begin(), path.end(), 'L'))) {
             styles.push_back(property(node, "style"));
         }
-        lineStyles(node->children, styles);
+        pathStyles(node->children, segments, styles);
     }
+}
+
+void texts(xmlNode* node, std::vector<SvgText>& found) {
+    for (; node != nullptr; node = node->next) {
+        if (named(node, "g") && node->children != nullptr) {
+            std::optional<SvgText> text;
+            for (xmlNode* glyph = node->children; glyph != nullptr; glyph = glyph->next) {
+                if (named(glyph, "use")) {
+                    const double x = std::atof(property(glyph, "x").c_str());
+                    const double y = std::atof(property(glyph, "y").c_str());
+                    text = text ? SvgText{text->y, text->firstX, x} : SvgText{y, x, x};
+                }
+            }
+            if (text) {
+                found.push_back(*text);
+                continue;
+            }
+        }
+        texts(node->children, found);
+    }
+}
+
+using Document = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
+
+// The document's svg element, or null.
+xmlNode* svgRoot(const Document& svg) {
+    xmlNode* root = svg ? xmlDocGetRootElement(svg.get()) : nullptr;
+    return root != nullptr && named(root, "svg") ? root : nullptr;
+}
+
+std::string strokeOf(const TempoPicture::Colour& colour) {
+    char stroke[64];
+    std::snprintf(stroke, sizeof stroke, "stroke:rgb(%g%%,%g%%,%g%%)", colour[0] * 100,
+                  colour[1] * 100, colour[2] * 100);
+    return stroke;
 }
 
 }  // namespace
 
+std::vector<SvgText> svgTexts(const std::string& path) {
+    const Document svg(xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET), xmlFreeDoc);
+    std::vector<SvgText> found;
+    if (xmlNode* root = svgRoot(svg)) {
+        texts(root->children, found);
+    }
+    return found;
+}
+
+bool svgHasDashedSample(const std::string& path, const TempoPicture::Colour& colour) {
+    const Document svg(xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET), xmlFreeDoc);
+    xmlNode* root = svgRoot(svg);
+    std::vector<std::string> styles;
+    if (root != nullptr) {
+        pathStyles(
+            root, [](long segments) { return segments == 1; }, styles);
+    }
+    const std::string stroke = strokeOf(colour);
+    return std::any_of(styles.begin(), styles.end(), [&](const std::string& style) {
+        return style.find(stroke) != std::string::npos &&
+               style.find("stroke-dasharray") != std::string::npos;
+    });
+}
+
 bool svgStrokesLine(const std::string& path, const TempoPicture::Colour& colour) {
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> svg(
-        xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET), xmlFreeDoc);
-    xmlNode* root = svg ? xmlDocGetRootElement(svg.get()) : nullptr;
-    if (root == nullptr || xmlStrcmp(root->name, reinterpret_cast<const xmlChar*>("svg")) != 0) {
+    const Document svg(xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET), xmlFreeDoc);
+    xmlNode* root = svgRoot(svg);
+    if (root == nullptr) {
         return false;
     }
-    char stroke[64];
-    std::snprintf(stroke, sizeof stroke, "stroke:rgb(%g%%,%g%%,%g%%)", colour[0] * 100,
-                  colour[1] * 100, colour[2] * 100);
+    const std::string stroke = strokeOf(colour);
     std::vector<std::string> styles;
-    lineStyles(root, styles);
+    pathStyles(
+        root, [](long segments) { return segments > 2; }, styles);
     return std::any_of(styles.begin(), styles.end(), [&](const std::string& style) {
         return style.find(stroke) != std::string::npos;
     });

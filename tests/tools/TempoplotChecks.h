@@ -39,4 +39,16 @@ class PngPicture {
 // stroked in the colour: a line of a plot, not a legend's sample.
 bool svgStrokesLine(const std::string& path, const TempoPicture::Colour& colour);
 
+// One text of an SVG picture as Cairo writes it: a group of glyphs on one baseline.
+struct SvgText {
+    double y;
+    double firstX;  // where its first glyph starts
+    double lastX;   // where its last glyph starts
+};
+// The texts of the picture, in the order drawn; none when it is not an SVG document.
+std::vector<SvgText> svgTexts(const std::string& path);
+
+// Whether a dashed path through two points, a legend's sample, is stroked in the colour.
+bool svgHasDashedSample(const std::string& path, const TempoPicture::Colour& colour);
+
 }  // namespace tempoplottest

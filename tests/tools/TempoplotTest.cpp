@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -16,8 +17,10 @@
 #include "tests/support/TestSupport.h"
 #include "tests/tools/TempoplotChecks.h"
 #include "toolkit/MidiFile.h"
+#include "tools/tempoplot/BeatTable.h"
 #include "tools/tempoplot/Recording.h"
 #include "tools/tempoplot/TempoPicture.h"
+#include "tools/tempoplot/WrittenTempo.h"
 
 namespace {
 
@@ -237,6 +240,94 @@ TEST(TempoplotRecording, PairsEachNoteOffWithTheNoteBegunFirst) {
     EXPECT_FALSE(take.hasMarkers());
 }
 
+// Every way a synthesizer ends a note ends it in the piano roll, and nothing else does.
+struct Ending {
+    const char* name;
+    std::vector<std::array<int, 4>> events;        // millisecond, status, data 1, data 2
+    std::vector<std::pair<double, double>> notes;  // start and end of each, in order
+};
+std::ostream& operator<<(std::ostream& os, const Ending& c) {
+    return os << c.name;
+}
+
+class TempoplotNoteEnd : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(TempoplotNoteEnd, EndsTheNotesWhereTheSynthesizerEndsThem) {
+    MidiFile file;
+    file.setTicksPerQuarter(500);
+    const std::size_t track = file.addTrack();
+    for (const auto& [ms, status, data1, data2] : GetParam().events) {
+        file.addChannelMessage(track, ms, status, data1, data2);
+    }
+    // Something long after, so that a note left sounding shows.
+    file.addChannelMessage(track, 5000, 0xC0, 1, 0);
+    Recording take;
+    ASSERT_TRUE(take.read(file.write()));
+    std::vector<std::pair<double, double>> notes;
+    for (const Recording::Note& n : take.getNotes()) {
+        notes.emplace_back(n.startMs, n.endMs);
+    }
+    EXPECT_EQ(notes, GetParam().notes);
+}
+
+// Conductor's silence at a score switch, channel 16 first: sustain off, All Notes Off.
+std::vector<std::array<int, 4>> switchAt(int ms) {
+    std::vector<std::array<int, 4>> events;
+    for (int i = 0; i < 16; ++i) {
+        events.push_back({ms, 0xB0 | (i + 15) % 16, 64, 0});
+        events.push_back({ms, 0xB0 | (i + 15) % 16, 123, 0});
+    }
+    return events;
+}
+
+std::vector<std::array<int, 4>> joined(std::vector<std::array<int, 4>> a,
+                                       const std::vector<std::array<int, 4>>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, TempoplotNoteEnd,
+    ::testing::Values(
+        Ending{"AllNotesOffEndsItsChannelsNotes",
+               {{0, 0x90, 60, 90}, {0, 0x90, 64, 90}, {100, 0x93, 40, 90}, {800, 0xB0, 123, 0}},
+               {{0, 800}, {0, 800}, {100, 5000}}},
+        Ending{"AScoreSwitchEndsEveryChannelsNotesHeldOrNot",
+               joined({{0, 0x90, 60, 90},
+                       {0, 0x92, 64, 90},
+                       {0, 0xB2, 64, 127},
+                       {200, 0x82, 64, 0},
+                       {300, 0x9F, 67, 90}},
+                      switchAt(900)),
+               {{0, 900}, {0, 900}, {300, 900}}},
+        Ending{"SustainOffEndsTheNotesThePedalHeld",
+               {{0, 0xB0, 64, 127},
+                {0, 0x90, 60, 90},
+                {200, 0x80, 60, 0},
+                {300, 0x90, 62, 90},
+                {700, 0xB0, 64, 0},
+                {900, 0x80, 62, 0}},
+               {{0, 700}, {300, 900}}},
+        Ending{"AllNotesOffUnderThePedalLeavesThemToIt",
+               {{0, 0xB0, 64, 100}, {0, 0x90, 60, 90}, {300, 0xB0, 123, 0}, {600, 0xB0, 64, 10}},
+               {{0, 600}}},
+        Ending{"AllSoundOffEndsThemAtOnce",
+               {{0, 0xB0, 64, 127}, {0, 0x90, 60, 90}, {100, 0x80, 60, 0}, {400, 0xB0, 120, 0}},
+               {{0, 400}}},
+        Ending{"ResetAllControllersLiftsThePedal",
+               {{0, 0xB0, 64, 127}, {0, 0x90, 60, 90}, {100, 0x80, 60, 0}, {500, 0xB0, 121, 0}},
+               {{0, 500}}},
+        // The reset at the end of a take: a note-off for each sounding key, then sustain off.
+        Ending{"TheResetsNoteOffsAndSustainOff",
+               {{0, 0xB1, 64, 127},
+                {0, 0x91, 50, 90},
+                {0, 0x91, 55, 90},
+                {1200, 0x81, 50, 0},
+                {1200, 0x81, 55, 0},
+                {1200, 0xB1, 64, 0}},
+               {{0, 1200}, {0, 1200}}}),
+    kCaseName);
+
 // The title names the day a recording was made when the file tells it in a text event.
 TEST(TempoplotRecording, TakesItsDateFromATextEvent) {
     for (const auto& [text, date] :
@@ -438,6 +529,143 @@ TEST(TempoplotPicture, SvgParsesAndDrawsTheTempoLine) {
     testsupport::writeBytes(dir.file("take.mid"), kTake);
     ASSERT_EQ(tempoplot(dir, {"take.mid", "-o", "take.svg"}).status, 0);
     EXPECT_TRUE(tempoplottest::svgStrokesLine(dir.file("take.svg"), TempoPicture::scoreColour(0)));
+}
+
+// The axis fits the performance: a tempo far from the others (a double strike, a score written
+// at a tick of a millisecond) is left out of it, and a change of tempo or a ritardando is not.
+struct AxisCase {
+    const char* name;
+    std::vector<std::uint32_t> intervals;
+    const char* score;  // a sample score whose written tempo is added, or none
+    double lowest;      // the range the axis fits, to within a beat per minute
+    double highest;
+};
+std::ostream& operator<<(std::ostream& os, const AxisCase& c) {
+    return os << c.name;
+}
+
+class TempoplotAxis : public ::testing::TestWithParam<AxisCase> {};
+
+TEST_P(TempoplotAxis, FitsTheTempoLed) {
+    Recording take;
+    ASSERT_TRUE(take.read(recording(conducted("score0.p", 0, GetParam().intervals))));
+    BeatTable table(take);
+    if (GetParam().score != nullptr) {
+        WrittenTempo written;
+        ASSERT_TRUE(written.read(std::string(SCORE_DIR) + "/" + GetParam().score));
+        ASSERT_TRUE(table.addWritten(written)) << table.getError();
+    }
+    const auto [lowest, highest] = table.bpmRange();
+    EXPECT_NEAR(lowest, GetParam().lowest, 1);
+    EXPECT_NEAR(highest, GetParam().highest, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Performances, TempoplotAxis,
+    ::testing::Values(
+        AxisCase{"ADoubleStrikeIsLeftOut", {500, 520, 480, 155, 500, 510, 490}, nullptr, 115, 125},
+        AxisCase{"AWrittenTempoAtAnotherScaleIsLeftOut",
+                 {500, 520, 480, 500, 510, 490, 500},
+                 "score0.p",
+                 115,
+                 125},
+        AxisCase{"AChangeOfTempoStays", {500, 500, 500, 1000, 1000, 1000}, nullptr, 60, 120},
+        AxisCase{"ARitardandoStays",
+                 {500, 500, 500, 500, 500, 500, 560, 640, 750, 860},
+                 nullptr,
+                 70,
+                 120}),
+    kCaseName);
+
+// The double strike stands at the top edge of the plot, marked there, and the tempo led in the
+// rest of the take spans the plot instead of lying flat at its foot.
+TEST(TempoplotPicture, AnOutlierIsMarkedAtTheEdgeAndTheLineFillsThePlot) {
+    testsupport::TempDir dir;
+    const std::vector<std::uint32_t> intervals{460, 540, 460, 540, 460, 540, 460, 540, 155, 500};
+    testsupport::writeBytes(dir.file("take.mid"), recording(conducted("one.p", 0, intervals)));
+    ASSERT_EQ(tempoplot(dir, {"take.mid"}).status, 0);
+    const tempoplottest::PngPicture png(dir.file("take.png"));
+    ASSERT_TRUE(png.valid());
+    const TempoPicture::Layout layout = TempoPicture::layout(1600, 900, true);
+    const TempoPicture::Rect& plot = layout.tempo;
+    // The seconds of the picture's time line as pixels: the take lasts to its last note's end.
+    double end = 250;
+    for (std::uint32_t interval : intervals) {
+        end += interval;
+    }
+    const auto x = [&](double ms) { return plot.x + ms / end * plot.width; };
+    // The beats before the double strike, clear of the lines to it.
+    const TempoPicture::Rect steady{x(0), plot.y + plot.height * 0.25, x(3000) - x(0),
+                                    plot.height * 0.5};
+    EXPECT_GT(png.pixelsOf(TempoPicture::scoreColour(0), steady), 300);
+    const double doubleStrike = x(4000);
+    const TempoPicture::Rect edge{doubleStrike - 12, plot.y + 1, 24, 8};
+    EXPECT_GT(png.pixelsOf(TempoPicture::scoreColour(0), edge), 15);
+}
+
+// Every word of the picture inside it: a long score name is cut short in the legend, not cut
+// off by the picture's edge.
+TEST(TempoplotPicture, TheLegendFitsInsideThePicture) {
+    testsupport::TempDir dir;
+    testsupport::writeBytes(
+        dir.file("take.mid"),
+        recording(conducted("chorale_after_the_long_rehearsal_5432gone_red.p", 0, {500, 520})));
+    ASSERT_EQ(tempoplot(dir, {"take.mid", "-o", "take.svg", "--size", "1200x675"}).status, 0);
+    const std::vector<tempoplottest::SvgText> texts = tempoplottest::svgTexts(dir.file("take.svg"));
+    ASSERT_FALSE(texts.empty());
+    for (const tempoplottest::SvgText& text : texts) {
+        // A glyph of the legend's size is under ten pixels wide.
+        EXPECT_LT(text.lastX + 10, 1200) << "a text from " << text.firstX << " at " << text.y;
+    }
+}
+
+// The written tempo is dashed in its score's colour, in the plot and in the legend alike.
+TEST(TempoplotPicture, TheWrittenTempoKeepsItsScoresColourInTheLegend) {
+    testsupport::TempDir dir;
+    testsupport::writeBytes(dir.file("piece.p"), compiledScore(kScoreText));
+    testsupport::writeBytes(dir.file("take.mid"),
+                            recording(conducted("piece.p", 0, {500, 520, 400})));
+    ASSERT_EQ(tempoplot(dir, {"take.mid", "--score", "piece.p", "-o", "take.svg"}).status, 0);
+    EXPECT_TRUE(
+        tempoplottest::svgHasDashedSample(dir.file("take.svg"), TempoPicture::scoreColour(0)));
+}
+
+TEST(TempoplotPicture, StrikeLinesStandApartFromEveryChannelsNotes) {
+    const TempoPicture::Colour strike = TempoPicture::strikeColour();
+    for (int channel = 0; channel < 16; ++channel) {
+        const TempoPicture::Colour note = TempoPicture::channelColour(channel);
+        double distance = 0;
+        for (int i = 0; i < 3; ++i) {
+            distance += (strike[i] - note[i]) * (strike[i] - note[i]);
+        }
+        EXPECT_GT(std::sqrt(distance), 0.3) << "channel " << channel + 1;
+    }
+}
+
+// Where one score ends and the next begins, their bar numbers ("13", then "1") stay apart.
+TEST(TempoplotPicture, BarNumbersWhereScoresMeetStayApart) {
+    testsupport::TempDir dir;
+    const std::vector<std::uint32_t> beats(48, 500);
+    testsupport::writeBytes(dir.file("take.mid"),
+                            recording(joined(conducted("first.p", 0, beats),
+                                             conducted("second.p", 24200, {500, 500, 500}))));
+    ASSERT_EQ(tempoplot(dir, {"take.mid", "-o", "take.svg"}).status, 0);
+    const double row = TempoPicture::layout(1600, 900, true).tempo.y - 8;
+    std::vector<tempoplottest::SvgText> numbers;
+    for (const tempoplottest::SvgText& text : tempoplottest::svgTexts(dir.file("take.svg"))) {
+        if (std::abs(text.y - row) < 0.5) {
+            numbers.push_back(text);
+        }
+    }
+    std::sort(numbers.begin(), numbers.end(),
+              [](const auto& a, const auto& b) { return a.firstX < b.firstX; });
+    // "measure" at the left, then at least a number for each of the first score's 13 bars
+    // that has room and the second score's first.
+    ASSERT_GE(numbers.size(), 8u);
+    for (std::size_t i = 1; i < numbers.size(); ++i) {
+        // A digit of the numbers' size is about eight pixels wide.
+        EXPECT_GT(numbers[i].firstX, numbers[i - 1].lastX + 8) << "number " << i;
+    }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+
+#include "toolkit/platform/DurableFile.h"
 
 namespace platform {
 namespace {
@@ -41,31 +42,25 @@ fs::path linkedFile(fs::path path) {
 }
 
 bool writeInPlace(const fs::path& file, std::string_view contents) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    out.close();
-    return !out.fail();
+    return writeDurably(file, contents, Opening::kEmptied, nullptr);
 }
 
-// A file made afresh has no permissions to keep (unknown) and takes the usual ones.
-bool writeBesideAndRename(const fs::path& file, std::string_view contents, fs::perms permissions) {
+// The new contents are made beside the file, with its owner, group and permission bits where it
+// exists, and renamed over it; a file made afresh takes the usual ones.
+bool writeBesideAndRename(const fs::path& file, std::string_view contents, bool replacing) {
     fs::path temporary = file;
     temporary += ".new";
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
+    std::error_code error;
+    // What a write cut short left there; a folder of that name stays, and the file is written
+    // in place.
+    if (!fs::is_directory(fs::symlink_status(temporary, error))) {
+        fs::remove(temporary, error);
+    }
+    if (!writeDurably(temporary, contents, Opening::kMade, replacing ? &file : nullptr)) {
         return false;
     }
-    std::error_code error;
-    if (permissions != fs::perms::unknown) {
-        fs::permissions(temporary, permissions, error);
-    }
-    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    out.close();
-    if (!error && !out.fail()) {
-        fs::rename(temporary, file, error);
-        if (!error) {
-            return true;
-        }
+    if (renameDurably(temporary, file)) {
+        return true;
     }
     fs::remove(temporary, error);
     return false;
@@ -77,12 +72,29 @@ bool replaceFileContents(const std::string& path, std::string_view contents) {
     const fs::path file = linkedFile(path);
     std::error_code error;
     const fs::file_status status = fs::status(file, error);
-    // A rename would part the names of a file with several hard links.
-    if (fs::exists(status) && fs::hard_link_count(file, error) > 1) {
+    if (!fs::exists(status)) {
+        return writeBesideAndRename(file, contents, false) || writeInPlace(file, contents);
+    }
+    // Writing the file itself would be refused: so is its replacement.
+    if (!mayWrite(file)) {
+        return false;
+    }
+    // A rename would part the names of a file with several hard links, and put a plain file
+    // where a device or a pipe stood.
+    if (!fs::is_regular_file(status) || fs::hard_link_count(file, error) > 1) {
         return writeInPlace(file, contents);
     }
-    return writeBesideAndRename(file, contents, status.permissions()) ||
-           writeInPlace(file, contents);
+    return writeBesideAndRename(file, contents, true) || writeInPlace(file, contents);
+}
+
+NewFile makeFile(const std::string& path, std::string_view contents) {
+    const fs::path file = linkedFile(path);
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(file, error))) {
+        return NewFile::kExists;
+    }
+    return writeDurably(file, contents, Opening::kMade, nullptr) ? NewFile::kMade
+                                                                 : NewFile::kFailed;
 }
 
 bool replaceFileContents(const std::string& path, const std::vector<std::uint8_t>& contents) {

@@ -21,12 +21,21 @@ std::string installedDataDirectory();
 
 // Gives the file at the host path the contents, creating it when it is missing. Through a
 // symbolic link it writes the file the link names and keeps the link. The contents are
-// written beside the file, with its permission bits, and renamed over it, so a failed write
-// leaves the old file whole; where no new file can be made beside it, and for a file with
-// several hard links (which a rename would part), the file is emptied and written in place.
-// False when the file could not be written. Every file the programs write whole (calib.def,
-// recordings, scorec's output) goes through here.
+// written beside the file, with its owner, group and permission bits, synced to the disk and
+// renamed over it, and the folder synced after, so a failed write or a power cut leaves the
+// old file or the new one whole; where no such file can be made beside it, and for a file
+// with several hard links (which a rename would part) or one that is no plain file, the file
+// is emptied and written in place. An existing file that this process may not open for writing
+// is refused as writing it in place would be, and left as it is. False when the file could not
+// be written. Every file the programs write whole (calib.def, recordings, scorec's output,
+// pictures) goes through here.
 bool replaceFileContents(const std::string& path, std::string_view contents);
 bool replaceFileContents(const std::string& path, const std::vector<std::uint8_t>& contents);
+
+// Makes the file at the host path with the contents, synced to the disk, where nothing stands
+// at that name yet (through a symbolic link: at the name the link gives); what stands there is
+// never touched.
+enum class NewFile { kMade, kExists, kFailed };
+NewFile makeFile(const std::string& path, std::string_view contents);
 
 }  // namespace platform

@@ -13,6 +13,9 @@ class MidiOutputSink {
     virtual ~MidiOutputSink() = default;
     // Writes one whole message; false when it cannot go out now.
     virtual bool write(const std::uint8_t* bytes, std::size_t count) = 0;
+    // Why the device takes no bytes now, or why the last write was refused, in words a
+    // performer can act on ("no program reads the FIFO /tmp/synth"); empty while it takes them.
+    virtual std::string problem() const { return {}; }
 };
 
 // A stream device: raw MIDI bytes written to a path (a file, created when missing and appended

@@ -1,5 +1,7 @@
 #include "toolkit/platform/MidiPlatform.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "toolkit/platform/DeviceCatalog.h"
@@ -42,20 +44,38 @@ DeviceClaims& inputClaims() {
     return *claims;
 }
 
+std::string& lastOpenError() {
+    thread_local std::string error;
+    return error;
+}
+
+// What a stream device's path, or a system port, answered to a refused open.
+std::string refusal(const DeviceCatalog::Device& device, int error) {
+    if (device.path.empty()) {
+        return "the system's port " + device.name + " is gone or refused the connection";
+    }
+    return device.path + ": " + (error != 0 ? std::strerror(error) : "cannot be opened");
+}
+
 // Opens a device of the catalog under the exclusive-open rule; the result code, and on
-// success the source or sink with the identity it claimed.
+// success the source or sink with the identity it claimed. A failure leaves its reason.
 template <class Opened, class Open>
 int openClaimed(const DeviceCatalog::Device* device, bool exclusive, DeviceClaims& claims,
                 Open open, Opened& opened, std::string& identity) {
+    lastOpenError().clear();
     if (device == nullptr) {
+        lastOpenError() = "no such device";
         return kBadDeviceId;
     }
     identity = exclusive ? device->identity() : "";
     if (exclusive && !claims.claim(identity)) {
+        lastOpenError() = "already open in this program";
         return kAllocated;
     }
+    errno = 0;
     opened = open(*device);
     if (opened == nullptr) {
+        lastOpenError() = refusal(*device, errno);
         if (exclusive) {
             claims.release(identity);
         }
@@ -137,6 +157,10 @@ int midiOutShortMsg(MidiOutHandle handle, std::uint32_t message) {
     }
     handle->notes.sent(message);
     return 0;
+}
+
+std::string midiOutGetProblem(MidiOutHandle handle) {
+    return handle != nullptr ? handle->sink->problem() : "no device is open";
 }
 
 int midiOutReset(MidiOutHandle handle) {
@@ -223,6 +247,10 @@ int midiInClose(MidiInHandle handle) {
     inputClaims().release(handle->identity);
     delete handle;
     return 0;
+}
+
+std::string midiLastOpenError() {
+    return lastOpenError();
 }
 
 }  // namespace platform

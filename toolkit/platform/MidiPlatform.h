@@ -19,6 +19,8 @@ using MidiInHandle = MidiInDevice*;
 using MidiInCallback = void (*)(void* instance, std::uint32_t message, std::uint32_t timestamp);
 
 constexpr int kMidiMapper = -1;
+// A port's device number while it has none open.
+constexpr int kNoDevice = -2;
 constexpr int kBadDeviceId = 2;  // the result for a number that names no device
 
 int midiOutGetNumDevs();
@@ -38,6 +40,9 @@ int midiOutOpen(MidiOutHandle* handle, int device);
 // A message whose status starts none (below 0x80, 0xF0, 0xF7), or a data byte of 0x80 or more,
 // is refused: nothing is written.
 int midiOutShortMsg(MidiOutHandle handle, std::uint32_t message);
+// Why the device takes no message now, or why the last one was refused ("no program reads the
+// FIFO /tmp/synth"); empty while it takes them.
+std::string midiOutGetProblem(MidiOutHandle handle);
 // Ends every note this open device started and nothing ended since, then the sustain it holds.
 int midiOutReset(MidiOutHandle handle);
 // Resets first, so that no way out of the program leaves a note sounding.
@@ -61,5 +66,10 @@ int midiInStop(MidiInHandle handle);
 // Reset and close end delivery before they return: no callback runs afterwards.
 int midiInReset(MidiInHandle handle);
 int midiInClose(MidiInHandle handle);
+
+// Why the last open of either direction on this thread failed, in the system's words
+// ("/tmp/pad: No such file or directory", "already open in this program"); empty after one
+// that succeeded.
+std::string midiLastOpenError();
 
 }  // namespace platform

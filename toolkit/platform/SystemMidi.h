@@ -10,11 +10,11 @@
 
 namespace platform {
 
-// The system's MIDI service. On Linux: the ALSA sequencer or JACK through RtMidi, named by
-// KOVEX_MIDI_API ("alsa", "jack", "none"); unset, it is ALSA when the sequencer opens, else JACK
-// when a server already runs (one is never started), else none. On Windows: Windows Multimedia
-// MIDI ("winmm" or "none"). Nothing it does prints to the console: the libraries' own messages
-// are silenced.
+// The system's MIDI service. On Linux: the ALSA sequencer through RtMidi or JACK through libjack,
+// named by KOVEX_MIDI_API ("alsa", "jack", "none"); unset, it is ALSA when the sequencer opens,
+// else JACK when a server already runs (one is never started), else none. On Windows: Windows
+// Multimedia MIDI ("winmm" or "none"). Nothing it does prints to the console: the libraries' own
+// messages are silenced.
 class SystemMidi {
   public:
     // Defined by each operating system's half.

@@ -1,6 +1,7 @@
 #include "tools/tempoplot/BeatTable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -96,16 +97,44 @@ bool BeatTable::addWritten(const WrittenTempo& score) {
 }
 
 std::pair<double, double> BeatTable::bpmRange() const {
+    const auto [lowest, highest] = fences();
     std::pair<double, double> range{0, 0};
     for (const Row& row : rows) {
         for (const std::optional<double>& bpm : {row.ledBpm, row.writtenBpm}) {
-            if (bpm) {
+            if (bpm && *bpm >= lowest && *bpm <= highest) {
                 range.first = range.first == 0 ? *bpm : std::min(range.first, *bpm);
                 range.second = std::max(range.second, *bpm);
             }
         }
     }
     return range;
+}
+
+// Tukey's far fences on the logarithm of the tempi led (tempo is a ratio: a beat twice as fast
+// is as far as one twice as slow), three spreads of the middle half beyond it, and never
+// closer than a factor of two, so that a performance's own rubato, a change of tempo or a
+// ritardando stays inside. Without a tempo led, the written tempo sets them.
+std::pair<double, double> BeatTable::fences() const {
+    std::vector<double> logs;
+    for (const bool led : {true, false}) {
+        for (const Row& row : rows) {
+            const std::optional<double>& bpm = led ? row.ledBpm : row.writtenBpm;
+            if (bpm && *bpm > 0) {
+                logs.push_back(std::log(*bpm));
+            }
+        }
+        if (!logs.empty()) {
+            break;
+        }
+    }
+    if (logs.empty()) {
+        return {0, 0};
+    }
+    std::sort(logs.begin(), logs.end());
+    const double lower = logs[logs.size() / 4];
+    const double upper = logs[logs.size() * 3 / 4];
+    const double reach = std::max(3 * (upper - lower), std::log(2.0));
+    return {std::exp(lower - reach), std::exp(upper + reach)};
 }
 
 std::string BeatTable::csv() const {

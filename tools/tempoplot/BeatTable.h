@@ -34,8 +34,10 @@ class BeatTable {
 
     const std::vector<Row>& getRows() const { return rows; }
     bool hasWritten() const { return written; }
-    // The lowest and the highest tempo, led or written, in beats per minute; 0 and 0 without
-    // any.
+    // The lowest and the highest tempo, led or written, in beats per minute, that the axis is
+    // fitted to; 0 and 0 without any. Tempi far from those led are left out: a double strike,
+    // or a score written at another scale (as many ticks a beat at a tick of a millisecond),
+    // would squash the performance into a flat line. The picture marks them at its edge.
     std::pair<double, double> bpmRange() const;
 
     // A header line, then a line per row.
@@ -43,6 +45,8 @@ class BeatTable {
 
   private:
     std::vector<std::size_t> scoresNamed(const std::string& name) const;
+    // The tempi beyond which a tempo is far from the performance.
+    std::pair<double, double> fences() const;
 
     const Recording& recording;
     std::vector<Row> rows;

@@ -10,6 +10,12 @@ namespace {
 
 constexpr int kNoteOff = 0x80;
 constexpr int kNoteOn = 0x90;
+constexpr int kControlChange = 0xB0;
+constexpr int kSustain = 64;
+constexpr int kAllSoundOff = 120;
+constexpr int kResetAllControllers = 121;
+// 123, and the mode messages 124 to 127 after it, each of which implies it.
+constexpr int kAllNotesOff = 123;
 
 // The number after the word, when the text is exactly "WORD N".
 std::optional<int> numberAfter(const std::string& text, const std::string& word) {
@@ -52,7 +58,7 @@ bool Recording::read(const std::vector<std::uint8_t>& bytes) {
             const double ms = tempoMap.milliseconds(event.tick);
             durationMs = std::max(durationMs, ms);
             if (event.isChannelMessage()) {
-                addNoteEvent(event, ms, sounding);
+                addChannelEvent(event, ms, sounding);
             } else if (event.status == MidiFile::kMeta && event.metaType == MidiFile::kMarker) {
                 markers.push_back({ms, file.payload(event)});
             } else if (event.status == MidiFile::kMeta && event.metaType == MidiFile::kText &&
@@ -62,12 +68,11 @@ bool Recording::read(const std::vector<std::uint8_t>& bytes) {
         }
     }
     // A note never ended sounds to the end.
-    for (const auto& channel : sounding) {
-        for (const std::vector<std::size_t>& open : channel) {
-            for (std::size_t note : open) {
-                notes[note].endMs = durationMs;
-            }
+    for (Channel& channel : sounding) {
+        for (std::vector<std::size_t>& open : channel.keys) {
+            channel.pedalHeld.insert(channel.pedalHeld.end(), open.begin(), open.end());
         }
+        endPedalHeld(durationMs, channel);
     }
     // Markers of several tracks interleave by time; within a track their order stands.
     std::stable_sort(markers.begin(), markers.end(),
@@ -78,18 +83,59 @@ bool Recording::read(const std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
-// A note-off (or a note-on of velocity 0) ends the note of its channel and key begun first.
-void Recording::addNoteEvent(const MidiFile::Event& event, double ms, Sounding& sounding) {
+// A note-off (or a note-on of velocity 0) lets go of the note of its channel and key begun
+// first; a controller may end many.
+void Recording::addChannelEvent(const MidiFile::Event& event, double ms, Sounding& sounding) {
+    Channel& channel = sounding[event.channel()];
     const bool on = event.kind() == kNoteOn && event.data2 > 0;
     const bool off = event.kind() == kNoteOff || (event.kind() == kNoteOn && !on);
-    std::vector<std::size_t>& open = sounding[event.channel()][event.data1 & 0x7F];
+    std::vector<std::size_t>& open = channel.keys[event.data1 & 0x7F];
     if (on) {
         open.push_back(notes.size());
         notes.push_back({ms, ms, event.channel(), event.data1, event.data2});
     } else if (off && !open.empty()) {
-        notes[open.front()].endMs = ms;
+        release(open.front(), ms, channel);
         open.erase(open.begin());
+    } else if (event.kind() == kControlChange) {
+        addController(event.data1, event.data2, ms, channel);
     }
+}
+
+// The controllers that end notes as a synthesizer ends them: sustain off ends those the pedal
+// held; All Notes Off (and the mode messages, which imply it) lets go of every key, so that
+// the pedal still holds them; All Sound Off silences all at once; Reset All Controllers lifts
+// the pedal.
+void Recording::addController(int controller, int value, double ms, Channel& channel) {
+    if (controller == kSustain || controller == kResetAllControllers) {
+        channel.pedalDown = controller == kSustain && value >= 64;
+        if (!channel.pedalDown) {
+            endPedalHeld(ms, channel);
+        }
+    } else if (controller == kAllSoundOff || controller >= kAllNotesOff) {
+        for (std::vector<std::size_t>& open : channel.keys) {
+            for (std::size_t note : open) {
+                release(note, ms, channel);
+            }
+            open.clear();
+        }
+        if (controller == kAllSoundOff) {
+            endPedalHeld(ms, channel);
+        }
+    }
+}
+
+void Recording::release(std::size_t note, double ms, Channel& channel) {
+    notes[note].endMs = ms;
+    if (channel.pedalDown) {
+        channel.pedalHeld.push_back(note);
+    }
+}
+
+void Recording::endPedalHeld(double ms, Channel& channel) {
+    for (std::size_t note : channel.pedalHeld) {
+        notes[note].endMs = ms;
+    }
+    channel.pedalHeld.clear();
 }
 
 void Recording::addMarker(const TimedText& marker) {

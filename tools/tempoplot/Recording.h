@@ -61,10 +61,20 @@ class Recording {
         std::string text;
     };
 
-    // The notes sounding, by channel and key, oldest first.
-    using Sounding = std::array<std::array<std::vector<std::size_t>, 128>, 16>;
+    // What sounds on a channel: the notes by key, oldest first, and those whose key was let go
+    // while the sustain pedal held them.
+    struct Channel {
+        std::array<std::vector<std::size_t>, 128> keys;
+        std::vector<std::size_t> pedalHeld;
+        bool pedalDown = false;
+    };
+    using Sounding = std::array<Channel, 16>;
 
-    void addNoteEvent(const MidiFile::Event& event, double ms, Sounding& sounding);
+    void addChannelEvent(const MidiFile::Event& event, double ms, Sounding& sounding);
+    void addController(int controller, int value, double ms, Channel& channel);
+    // The key of the note is let go: the note ends, unless the pedal holds it.
+    void release(std::size_t note, double ms, Channel& channel);
+    void endPedalHeld(double ms, Channel& channel);
     void addMarker(const TimedText& marker);
     Score& currentScore();
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -29,7 +30,8 @@ const TempoPicture::Colour kInk{0.1, 0.1, 0.1};
 const TempoPicture::Colour kGrid{0.88, 0.88, 0.88};
 const TempoPicture::Colour kBarLine{0.55, 0.55, 0.55};
 const TempoPicture::Colour kBeatLine{0.78, 0.78, 0.78};
-const TempoPicture::Colour kStrikeLine{0.93, 0.45, 0.1};
+// Dark, and apart from every channel's colour, so that a strike never reads as a note.
+const TempoPicture::Colour kStrikeLine{0.45, 0.0, 0.35};
 const TempoPicture::Colour kNoteInk{0.7, 0.05, 0.05};
 
 // Strong colours for the tempo lines, and lighter ones apart from them for the channels, so
@@ -70,10 +72,6 @@ std::string keyName(int key) {
     return names[key % 12] + std::to_string(key / 12 - 1);
 }
 
-std::string shortened(const std::string& text, std::size_t length) {
-    return text.size() <= length ? text : text.substr(0, length - 1) + "~";
-}
-
 }  // namespace
 
 // The drawing of one picture on one Cairo context: every part in its own routine, the sizes
@@ -85,6 +83,7 @@ class TempoPicture::Painter {
           cr(cr),
           scale(std::min(double(width) / kDesignWidth, double(height) / kDesignHeight)),
           areas(layout(width, height, picture.recording.hasMarkers())),
+          pictureWidth(width),
           endSeconds(std::max(picture.recording.getDurationMs() / 1000.0, 0.001)) {
         // A score played twice is one name in the legend, one colour in the plot; a score
         // without a tempo to draw has neither.
@@ -131,18 +130,37 @@ class TempoPicture::Painter {
         cairo_stroke(cr);
     }
 
-    // Text whose left end of the baseline is at (x, y); `align` 0.5 centres it, 1 ends it there.
-    void text(double x0, double y0, double size, const std::string& words, double align = 0,
-              const Colour& c = kInk) {
+    // How wide the text is in the size: the room it takes on its baseline.
+    double advance(double size, const std::string& words) {
         cairo_select_font_face(
             cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
             size == kTitleSize ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr, size * scale);
         cairo_text_extents_t extents;
         cairo_text_extents(cr, words.c_str(), &extents);
+        return extents.x_advance;
+    }
+
+    // Text whose left end of the baseline is at (x, y); `align` 0.5 centres it, 1 ends it there.
+    void text(double x0, double y0, double size, const std::string& words, double align = 0,
+              const Colour& c = kInk) {
+        const double width = advance(size, words);
         colour(c);
-        cairo_move_to(cr, x0 - align * extents.x_advance, y0);
+        cairo_move_to(cr, x0 - align * width, y0);
         cairo_show_text(cr, words.c_str());
+    }
+
+    // The name, cut short with "~" where the words after it would not fit the room left.
+    std::string fitted(std::string name, const std::string& after, double room) {
+        std::string kept = name;
+        while (kept.size() > 1 && advance(kTickSize, name + after) > room) {
+            // A whole character at a time: half of one's UTF-8 bytes would show as junk.
+            do {
+                kept.pop_back();
+            } while (!kept.empty() && (static_cast<unsigned char>(kept.back()) & 0xC0) == 0x80);
+            name = kept + "~";
+        }
+        return name + after;
     }
 
     void verticalText(double x0, double y0, double size, const std::string& words) {
@@ -174,9 +192,11 @@ class TempoPicture::Painter {
         const auto [lowest, highest] = picture.table.bpmRange();
         const double middle = (lowest + highest) / 2;
         const double span = std::max(highest - lowest, 20.0) * 1.2;
-        const double low = std::max(0.0, middle - span / 2);
-        const double high = low + span;
-        auto y = [&](double bpm) { return r.y + r.height - (bpm - low) / (high - low) * r.height; };
+        low = std::max(0.0, middle - span / 2);
+        high = low + span;
+        auto y = [&](double bpm) {
+            return r.y + r.height - (std::clamp(bpm, low, high) - low) / (high - low) * r.height;
+        };
         const double step = niceStep(high - low, 6);
         // Without a tempo the axis has no numbers to show.
         const double first = highest > 0 ? std::ceil(low / step) * step : high;
@@ -189,6 +209,7 @@ class TempoPicture::Painter {
         verticalLines(r, picture.recording.getMeasures(), kBarLine, 1.0);
         paintMeasureNumbers(r);
         paintTempoLines(y);
+        paintOffTheScale(r);
         frame(r);
         paintTempoLegend(r);
     }
@@ -204,11 +225,33 @@ class TempoPicture::Painter {
                 break;
             }
         }
+        // Where two numbers would touch (a score's last bar and the next score's first), the
+        // first bar of the score that begins is the one kept.
+        struct Label {
+            double left;
+            double right;
+            int value;
+        };
+        std::vector<Label> labels;
+        int previous = 0;
         for (const Recording::Mark& mark : measures) {
-            if (mark.value % every == 0 || every == 1) {
-                text(x(mark.ms / 1000), r.y - 8 * scale, kTickSize, std::to_string(mark.value),
-                     0.5);
+            const bool scoreStarts = mark.value <= previous;
+            previous = mark.value;
+            if (mark.value % every != 0 && every != 1 && !scoreStarts) {
+                continue;
             }
+            const double half = advance(kTickSize, std::to_string(mark.value)) / 2 + 2 * scale;
+            const Label label{x(mark.ms / 1000) - half, x(mark.ms / 1000) + half, mark.value};
+            while (scoreStarts && !labels.empty() && labels.back().right > label.left) {
+                labels.pop_back();
+            }
+            if (labels.empty() || labels.back().right <= label.left) {
+                labels.push_back(label);
+            }
+        }
+        for (const Label& label : labels) {
+            text((label.left + label.right) / 2, r.y - 8 * scale, kTickSize,
+                 std::to_string(label.value), 0.5);
         }
         text(r.x - 16 * scale, r.y - 8 * scale, kTickSize, "measure", 1);
     }
@@ -234,7 +277,7 @@ class TempoPicture::Painter {
         const double dash[] = {8 * scale, 5 * scale};
         cairo_set_dash(cr, dash, dashed ? 2 : 0, 0);
         bool drawing = false;
-        std::vector<std::pair<double, double>> points;
+        std::vector<std::tuple<double, double, double>> points;
         for (const BeatTable::Row& row : picture.table.getRows()) {
             if (row.score != score) {
                 continue;
@@ -247,17 +290,61 @@ class TempoPicture::Painter {
             const double py = y(*(row.*value));
             drawing ? cairo_line_to(cr, px, py) : cairo_move_to(cr, px, py);
             drawing = true;
-            points.emplace_back(px, py);
+            points.emplace_back(px, py, *(row.*value));
         }
         cairo_stroke(cr);
         cairo_set_dash(cr, nullptr, 0, 0);
-        if (!dashed) {
-            for (const auto& [px, py] : points) {
+        for (const auto& [px, py, bpm] : points) {
+            if (bpm > high || bpm < low) {
+                edgeMark(px, bpm > high);
+            } else if (!dashed) {
                 cairo_arc(cr, px, py, 3.5 * scale, 0, 2 * M_PI);
                 cairo_fill(cr);
             }
         }
         cairo_restore(cr);
+    }
+
+    // A tempo beyond the axis: a triangle on its edge, pointing out.
+    void edgeMark(double px, bool above) {
+        const Rect& r = areas.tempo;
+        const double edge = above ? r.y : r.y + r.height;
+        const double inward = (above ? 1 : -1) * 9 * scale;
+        cairo_move_to(cr, px, edge);
+        cairo_line_to(cr, px - 5 * scale, edge + inward);
+        cairo_line_to(cr, px + 5 * scale, edge + inward);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
+
+    // How far the tempi beyond the axis went, led and written, beside the edge they are marked
+    // on: "▲ beyond the axis: led 387, written 2500 bpm".
+    void paintOffTheScale(const Rect& r) {
+        for (const bool above : {true, false}) {
+            std::string words;
+            for (const auto value : {&BeatTable::Row::ledBpm, &BeatTable::Row::writtenBpm}) {
+                double farthest = 0;
+                for (const BeatTable::Row& row : picture.table.getRows()) {
+                    const std::optional<double>& bpm = row.*value;
+                    if (bpm && (above ? *bpm > high && *bpm > farthest
+                                      : *bpm < low && (farthest == 0 || *bpm < farthest))) {
+                        farthest = *bpm;
+                    }
+                }
+                if (farthest > 0) {
+                    words += std::string(words.empty() ? "" : ", ") +
+                             (value == &BeatTable::Row::ledBpm ? "led " : "written ") +
+                             format("%.0f", farthest);
+                }
+            }
+            if (!words.empty()) {
+                text(r.x + r.width - 8 * scale,
+                     above ? r.y + 24 * scale : r.y + r.height - 14 * scale, kTickSize,
+                     (above ? "\u25B2 beyond the axis: " : "\u25BC beyond the axis: ") + words +
+                         " bpm",
+                     1);
+            }
+        }
     }
 
     void legendSample(double x0, double y0, const Colour& c, bool dashed,
@@ -270,17 +357,33 @@ class TempoPicture::Painter {
         text(x0 + 38 * scale, y0, kTickSize, words);
     }
 
+    // A line per score by name, "led" or, where no strike released its beats, "by the clock";
+    // under it, in its colour, its written tempo where there is one.
     void paintTempoLegend(const Rect& r) {
         const double x0 = r.x + r.width + 15 * scale;
+        const double room = pictureWidth - (x0 + 38 * scale) - 6 * scale;
         double y0 = r.y + 16 * scale;
         for (std::size_t n = 0; n < names.size(); ++n) {
             const std::string name = names[n].empty() ? "(no name)" : names[n];
-            legendSample(x0, y0, scoreColour(n), false, shortened(name, 16) + " led");
+            const bool led =
+                nameHas(names[n], [](const BeatTable::Row& row) { return row.strike.has_value(); });
+            legendSample(x0, y0, scoreColour(n), false,
+                         fitted(name, led ? " led" : " by the clock", room));
             y0 += 22 * scale;
+            if (nameHas(names[n],
+                        [](const BeatTable::Row& row) { return row.writtenBpm.has_value(); })) {
+                legendSample(x0, y0, scoreColour(n), true, "written");
+                y0 += 22 * scale;
+            }
         }
-        if (picture.table.hasWritten()) {
-            legendSample(x0, y0, kInk, true, "written");
-        }
+    }
+
+    template <typename Test>
+    bool nameHas(const std::string& name, Test test) const {
+        const std::vector<BeatTable::Row>& rows = picture.table.getRows();
+        return std::any_of(rows.begin(), rows.end(), [&](const BeatTable::Row& row) {
+            return picture.recording.getScores()[row.score].name == name && test(row);
+        });
     }
 
     void paintRoll() {
@@ -320,7 +423,7 @@ class TempoPicture::Painter {
         }
         verticalLines(r, beats, kBeatLine, 1.0);
         verticalLines(r, picture.recording.getMeasures(), kBarLine, 1.0);
-        verticalLines(r, picture.recording.getStrikes(), kStrikeLine, 0.7);
+        verticalLines(r, picture.recording.getStrikes(), kStrikeLine, 0.5);
         std::set<int> channels;
         for (const Recording::Note& note : notes) {
             colour(kChannelColours[note.channel], 0.25 + 0.75 * note.velocity / 127.0);
@@ -378,7 +481,11 @@ class TempoPicture::Painter {
     cairo_t* cr;
     const double scale;
     const Layout areas;
+    const double pictureWidth;
     const double endSeconds;
+    // The tempo axis, once drawn.
+    double low = 0;
+    double high = 0;
     std::vector<std::string> names;
     std::vector<Colour> colourOf;  // by the index of the score in the recording
 };
@@ -403,6 +510,14 @@ TempoPicture::Layout TempoPicture::layout(int width, int height, bool withTempo)
 
 TempoPicture::Colour TempoPicture::scoreColour(std::size_t index) {
     return kScoreColours[index % std::size(kScoreColours)];
+}
+
+TempoPicture::Colour TempoPicture::channelColour(int channel) {
+    return kChannelColours[channel & 0x0F];
+}
+
+TempoPicture::Colour TempoPicture::strikeColour() {
+    return kStrikeLine;
 }
 
 TempoPicture::TempoPicture(const Recording& recording, const BeatTable& table, std::string title,

@@ -31,6 +31,9 @@ class TempoPicture {
     static Layout layout(int width, int height, bool withTempo);
     // The colour of the tempo led in the recording's `index`th score by name, counted from 0.
     static Colour scoreColour(std::size_t index);
+    // The colour of the notes of a channel (0-15), at full loudness, and of the strike lines.
+    static Colour channelColour(int channel);
+    static Colour strikeColour();
 
     // `note` says in one line what the picture lacks, or is empty.
     TempoPicture(const Recording& recording, const BeatTable& table, std::string title,

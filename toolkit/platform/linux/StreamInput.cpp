@@ -41,7 +41,11 @@ ssize_t readRetrying(int fd, void* buffer, std::size_t size) {
 
 std::unique_ptr<StreamInput> StreamInput::open(const std::string& path) {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (::stat(path.c_str(), &info) != 0) {
+        return nullptr;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        errno = EISDIR;  // the reason the caller reports
         return nullptr;
     }
     const bool isFile = S_ISREG(info.st_mode);

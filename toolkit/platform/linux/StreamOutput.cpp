@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 
 namespace platform {
@@ -62,13 +63,25 @@ bool StreamOutput::write(const std::uint8_t* bytes, std::size_t count) {
     do {
         written = ::write(fd, bytes, count);
     } while (written < 0 && errno == EINTR);
+    writeError = written < 0 ? errno : 0;
     if (written < 0 && errno == EPIPE && isFifo) {
         ::close(fd);
         fd = -1;
+        writeError = 0;  // the reader went away: problem() says so
     }
     // A short message is at most three bytes, below the size a pipe writes atomically, so a
     // partial write only happens on a device node that is already failing.
     return written == static_cast<ssize_t>(count);
+}
+
+std::string StreamOutput::problem() const {
+    if (isFifo && fd < 0) {
+        return "no program reads the FIFO " + path;
+    }
+    if (writeError == EAGAIN) {
+        return path + " is full: its reader takes nothing";
+    }
+    return writeError != 0 ? path + ": " + std::strerror(writeError) : "";
 }
 
 std::unique_ptr<MidiOutputSink> openStreamOutput(const std::string& path) {

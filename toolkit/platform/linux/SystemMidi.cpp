@@ -8,8 +8,10 @@
 #include <mutex>
 
 #include "toolkit/platform/RealTime.h"
-#include "toolkit/platform/linux/SystemInput.h"
-#include "toolkit/platform/linux/SystemOutput.h"
+#include "toolkit/platform/linux/AlsaInput.h"
+#include "toolkit/platform/linux/AlsaOutput.h"
+#include "toolkit/platform/linux/JackInput.h"
+#include "toolkit/platform/linux/JackOutput.h"
 
 namespace platform {
 
@@ -77,14 +79,13 @@ bool isOurs(const std::string& portName) {
     return next == ':' || next == '-';
 }
 
+// ALSA's sequencer through RtMidi. (JACK goes through libjack itself: RtMidi's JACK backend
+// unregisters its ports while libjack's notification thread still walks them, and frees its
+// ring buffer before closing its client.)
 template <class Port>
-std::unique_ptr<Port> createPort(SystemMidi::Service service) {
-    if (service == SystemMidi::Service::None) {
-        return nullptr;
-    }
-    const auto api = service == SystemMidi::Service::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
+std::unique_ptr<Port> createAlsaPort() {
     try {
-        auto port = std::make_unique<Port>(api, kClientName);
+        auto port = std::make_unique<Port>(RtMidi::LINUX_ALSA, kClientName);
         port->setErrorCallback(silentRtMidi);
         return port;
     } catch (const RtMidiError&) {
@@ -93,10 +94,9 @@ std::unique_ptr<Port> createPort(SystemMidi::Service service) {
 }
 
 template <class Port>
-std::vector<std::string> portNames(SystemMidi::Service service) {
-    const OrdinaryPriority ordinary;
+std::vector<std::string> alsaPortNames() {
     std::vector<std::string> names;
-    if (const auto port = createPort<Port>(service)) {
+    if (const auto port = createAlsaPort<Port>()) {
         const unsigned count = port->getPortCount();
         for (unsigned i = 0; i < count; ++i) {
             const std::string name = port->getPortName(i);
@@ -109,9 +109,8 @@ std::vector<std::string> portNames(SystemMidi::Service service) {
 }
 
 template <class Port>
-std::unique_ptr<Port> openNamed(SystemMidi::Service service, const std::string& name) {
-    const OrdinaryPriority ordinary;
-    auto port = createPort<Port>(service);
+std::unique_ptr<Port> openAlsaPort(const std::string& name) {
+    auto port = createAlsaPort<Port>();
     if (port == nullptr) {
         return nullptr;
     }
@@ -123,6 +122,26 @@ std::unique_ptr<Port> openNamed(SystemMidi::Service service, const std::string& 
         }
     }
     return nullptr;
+}
+
+// The other clients' MIDI ports that send (JackPortIsOutput) or take (JackPortIsInput).
+std::vector<std::string> jackPortNames(unsigned long direction) {
+    std::vector<std::string> names;
+    jack_client_t* client =
+        jack_client_open((kClientName + " probe").c_str(), JackNoStartServer, nullptr);
+    if (client == nullptr) {
+        return names;
+    }
+    if (const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, direction)) {
+        for (const char** port = ports; *port != nullptr; ++port) {
+            if (!isOurs(*port)) {
+                names.emplace_back(*port);
+            }
+        }
+        jack_free(ports);
+    }
+    jack_client_close(client);
+    return names;
 }
 
 }  // namespace
@@ -158,21 +177,62 @@ std::string SystemMidi::serviceName() const {
 }
 
 std::vector<std::string> SystemMidi::inputNames() const {
-    return portNames<RtMidiIn>(service);
+    // The service's own threads, started here, keep the ordinary scheduling class.
+    const OrdinaryPriority ordinary;
+    switch (service) {
+        case Service::Alsa:
+            return alsaPortNames<RtMidiIn>();
+        case Service::Jack:
+            return jackPortNames(JackPortIsOutput);
+        case Service::None:
+            break;
+    }
+    return {};
 }
 
 std::vector<std::string> SystemMidi::outputNames() const {
-    return portNames<RtMidiOut>(service);
+    const OrdinaryPriority ordinary;
+    switch (service) {
+        case Service::Alsa:
+            return alsaPortNames<RtMidiOut>();
+        case Service::Jack:
+            return jackPortNames(JackPortIsInput);
+        case Service::None:
+            break;
+    }
+    return {};
 }
 
 std::unique_ptr<MidiInputSource> SystemMidi::openInput(const std::string& name) const {
-    auto port = openNamed<RtMidiIn>(service, name);
-    return port ? std::make_unique<SystemInput>(std::move(port)) : nullptr;
+    const OrdinaryPriority ordinary;
+    switch (service) {
+        case Service::Alsa:
+            if (auto port = openAlsaPort<RtMidiIn>(name)) {
+                return std::make_unique<AlsaInput>(std::move(port));
+            }
+            break;
+        case Service::Jack:
+            return JackInput::open(kClientName, name);
+        case Service::None:
+            break;
+    }
+    return nullptr;
 }
 
 std::unique_ptr<MidiOutputSink> SystemMidi::openOutput(const std::string& name) const {
-    auto port = openNamed<RtMidiOut>(service, name);
-    return port ? std::make_unique<SystemOutput>(std::move(port)) : nullptr;
+    const OrdinaryPriority ordinary;
+    switch (service) {
+        case Service::Alsa:
+            if (auto port = openAlsaPort<RtMidiOut>(name)) {
+                return std::make_unique<AlsaOutput>(std::move(port));
+            }
+            break;
+        case Service::Jack:
+            return JackOutput::open(kClientName, name);
+        case Service::None:
+            break;
+    }
+    return nullptr;
 }
 
 }  // namespace platform

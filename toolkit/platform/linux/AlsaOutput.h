@@ -8,11 +8,10 @@
 
 namespace platform {
 
-// An open output port of the system's MIDI service.
-class SystemOutput : public MidiOutputSink {
+// An open output port of ALSA's sequencer, through RtMidi.
+class AlsaOutput : public MidiOutputSink {
   public:
-    explicit SystemOutput(std::unique_ptr<RtMidiOut> port);
-    ~SystemOutput() override;
+    explicit AlsaOutput(std::unique_ptr<RtMidiOut> port);
 
     bool write(const std::uint8_t* bytes, std::size_t count) override;
 

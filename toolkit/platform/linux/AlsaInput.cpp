@@ -1,4 +1,4 @@
-#include "toolkit/platform/linux/SystemInput.h"
+#include "toolkit/platform/linux/AlsaInput.h"
 
 #include "toolkit/platform/LoopWakeup.h"
 #include "toolkit/platform/MillisecondCounter.h"
@@ -6,17 +6,17 @@
 
 namespace platform {
 
-SystemInput::SystemInput(std::unique_ptr<RtMidiIn> port) : port(std::move(port)) {
+AlsaInput::AlsaInput(std::unique_ptr<RtMidiIn> port) : port(std::move(port)) {
     // Exclusive dumps are skipped; clock and active sensing go through like any other message.
     this->port->ignoreTypes(true, false, false);
-    this->port->setCallback(&SystemInput::received, this);
+    this->port->setCallback(&AlsaInput::received, this);
 }
 
-SystemInput::~SystemInput() {
+AlsaInput::~AlsaInput() {
     stop();
 }
 
-bool SystemInput::start(MidiInCallback newCallback, void* newInstance) {
+bool AlsaInput::start(MidiInCallback newCallback, void* newInstance) {
     std::lock_guard<std::mutex> lock(mutex);
     if (callback == nullptr) {
         callback = newCallback;
@@ -26,16 +26,16 @@ bool SystemInput::start(MidiInCallback newCallback, void* newInstance) {
     return true;
 }
 
-void SystemInput::stop() {
+void AlsaInput::stop() {
     std::lock_guard<std::mutex> lock(mutex);
     callback = nullptr;
 }
 
-void SystemInput::received(double, std::vector<unsigned char>* bytes, void* self) {
-    static_cast<SystemInput*>(self)->deliver(*bytes);
+void AlsaInput::received(double, std::vector<unsigned char>* bytes, void* self) {
+    static_cast<AlsaInput*>(self)->deliver(*bytes);
 }
 
-void SystemInput::deliver(const std::vector<unsigned char>& bytes) {
+void AlsaInput::deliver(const std::vector<unsigned char>& bytes) {
     if (bytes.empty() || bytes.size() > 3) {
         return;
     }

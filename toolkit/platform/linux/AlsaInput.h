@@ -11,12 +11,12 @@
 
 namespace platform {
 
-// An open input port of the system's MIDI service. RtMidi calls on its own thread; a lock
+// An open input port of ALSA's sequencer. RtMidi calls on its own thread; a lock
 // around each delivery lets stop wait for one that is under way.
-class SystemInput : public MidiInputSource {
+class AlsaInput : public MidiInputSource {
   public:
-    explicit SystemInput(std::unique_ptr<RtMidiIn> port);
-    ~SystemInput() override;
+    explicit AlsaInput(std::unique_ptr<RtMidiIn> port);
+    ~AlsaInput() override;
 
     bool start(MidiInCallback callback, void* instance) override;
     void stop() override;

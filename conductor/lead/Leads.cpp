@@ -1,0 +1,141 @@
+#include "conductor/lead/Leads.h"
+
+#include <iostream>
+
+#ifndef KOVEX_LEAD_CLOCK_ONLY
+#include "conductor/lead/JackTransportLead.h"
+#include "conductor/lead/LinkLead.h"
+#endif
+
+#include "conductor/lead/MidiClockLead.h"
+#include "shell/CommandLine.h"
+#include "toolkit/platform/MidiPlatform.h"
+
+namespace {
+
+// The device a number or a name stands for, by the same matching as midi.def's names; -1 after
+// a line on the error stream.
+int clockDeviceNamed(const std::string& program, const std::string& text) {
+    std::size_t used = 0;
+    int number = -1;
+    try {
+        number = std::stoi(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == text.size() && number >= 0 && number < platform::midiOutGetNumDevs()) {
+        return number;
+    }
+    int fits = 0;
+    const int device = platform::midiOutFindNamed(text, &fits);
+    if (fits == 1) {
+        return device;
+    }
+    std::cerr << program << ": --clock: \"" << text << "\" "
+              << (fits == 0 ? "names no MIDI output device" : "fits more than one MIDI output")
+              << "; --list-devices shows them" << std::endl;
+    return -1;
+}
+
+}  // namespace
+
+void Leads::addOptions(CommandLine& line) {
+    line.flag("--link", "lead an Ableton Link session on the local network with the beat",
+              [this] { linkAsked = true; });
+    line.flag("--link-follow",
+              "as --link, and in no-baton and clock mode play at the session's tempo", [this] {
+                  linkAsked = true;
+                  followAsked = true;
+              });
+    line.value("--clock", "DEVICE",
+               "send MIDI clock at the tempo led to an output (number or name)",
+               [this](const std::string& value) {
+                   clockDevice = value;
+                   return !value.empty();
+               });
+    line.flag("--transport", "lead the JACK transport as its timebase master",
+              [this] { transportAsked = true; });
+}
+
+bool Leads::start(const std::string& program) {
+    if (!clockDevice.empty() && !openClock(program)) {
+        return false;
+    }
+    if (transportAsked && !openTransport(program)) {
+        return false;
+    }
+    return !linkAsked || joinLink(program);
+}
+
+void Leads::add(std::unique_ptr<Lead> lead) {
+    group.add(*lead);
+    owned.push_back(std::move(lead));
+}
+
+bool Leads::openClock(const std::string& program) {
+    const int device = clockDeviceNamed(program, clockDevice);
+    if (device < 0) {
+        return false;
+    }
+    if (clockOut.open(device) != 0) {
+        std::cerr << program << ": --clock: " << platform::midiOutGetName(device)
+                  << " cannot be opened; is another program using it?" << std::endl;
+        return false;
+    }
+    auto lead = std::make_unique<MidiClockLead>(clockOut);
+    clock = lead.get();
+    add(std::move(lead));
+    return true;
+}
+
+#ifdef KOVEX_LEAD_CLOCK_ONLY
+
+bool Leads::openTransport(const std::string& program) {
+    std::cerr << program << ": --transport: this build has no JACK; use the Linux one" << std::endl;
+    return false;
+}
+
+bool Leads::joinLink(const std::string& program) {
+    std::cerr << program << ": --link: this build has no Ableton Link; use the Linux one"
+              << std::endl;
+    return false;
+}
+
+double Leads::followedMsPerBeat() const {
+    return 0.0;
+}
+
+#else
+
+bool Leads::openTransport(const std::string& program) {
+    std::string error;
+    std::unique_ptr<JackTransportLead> transport = JackTransportLead::open(error);
+    if (!transport) {
+        std::cerr << program << ": --transport: " << error << std::endl;
+        return false;
+    }
+    add(std::move(transport));
+    return true;
+}
+
+bool Leads::joinLink(const std::string&) {
+    auto lead = std::make_unique<LinkLead>(followAsked);
+    link = lead.get();
+    add(std::move(lead));
+    return true;
+}
+
+double Leads::followedMsPerBeat() const {
+    return link != nullptr ? link->sessionMsPerBeat() : 0.0;
+}
+
+#endif
+
+void Leads::finish() {
+    if (!group.empty()) {
+        group.stopped();
+    }
+    if (clock) {
+        clock->finish();
+    }
+}

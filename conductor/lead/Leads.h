@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "conductor/lead/LeadGroup.h"
+#include "toolkit/MidiSender.h"
+
+class CommandLine;
+class LinkLead;
+class MidiClockLead;
+
+// What the command line asks to follow the conducted beat: --link, --link-follow, --clock
+// DEVICE and --transport, any of them together. Built before the baton's ports, so that the
+// clock's device is taken before a dialog offers it; a program-wide object, so that every way
+// out, an error's exit included, stops the clock.
+class Leads {
+  public:
+    void addOptions(CommandLine& line);
+    // Joins, opens and connects what was asked for. False after one line on the error stream
+    // saying what failed and what to do.
+    bool start(const std::string& program);
+
+    // Null when nothing was asked for: the player then tells no one.
+    Lead* lead() { return group.empty() ? nullptr : &group; }
+    // The Link session's beat length in milliseconds when the score follows it, else 0.
+    double followedMsPerBeat() const;
+    // Before the program ends: playback's leads stop, the clock's last byte is a Stop.
+    void finish();
+
+  private:
+    bool openClock(const std::string& program);
+    bool openTransport(const std::string& program);
+    bool joinLink(const std::string& program);
+    void add(std::unique_ptr<Lead> lead);
+
+    bool linkAsked = false;
+    bool followAsked = false;
+    bool transportAsked = false;
+    std::string clockDevice;
+    // Declared before the clock, so that it is still open when the clock sends its Stop.
+    MidiSender clockOut;
+    LeadGroup group;
+    std::vector<std::unique_ptr<Lead>> owned;
+    MidiClockLead* clock = nullptr;
+    LinkLead* link = nullptr;
+};
