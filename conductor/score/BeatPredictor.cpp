@@ -12,19 +12,19 @@ double squared(double value) {
 
 void BeatPredictor::start(double time, double msPerTick) {
     started = true;
-    phase = time;
     tempo = msPerTick;
-    pPhase = 0.0;
-    pCross = 0.0;
     pTempo = squared(kStartTempoSpread * msPerTick);
-    recentErrors.clear();
+    hold(time);
 }
 
+// One strike set the phase: it is as doubtful as a strike, which the next strike, knowing the
+// beat's length, puts in milliseconds.
 void BeatPredictor::hold(double time) {
     phase = time;
-    pPhase = 0.0;
+    phaseFromOneStrike = true;
     pCross = 0.0;
     recentErrors.clear();
+    run.assign(1, {time, 0.0});
 }
 
 void BeatPredictor::strike(double time, double ticks) {
@@ -32,24 +32,45 @@ void BeatPredictor::strike(double time, double ticks) {
         hold(time);
         return;
     }
-    const double beatMs = ticks * tempo;
-    // Predict: the phase moves on by the beat, the tempo drifts.
-    double predictedPhase = phase + beatMs;
-    double p00 = pPhase + 2 * ticks * pCross + ticks * ticks * pTempo;
-    double p01 = pCross + ticks * pTempo;
-    double p11 = pTempo + squared(kTempoDrift * tempo);
-    const double strikeVariance = squared(kStrikeSpread * beatMs);
-    const double innovation = time - predictedPhase;
-    const double spread = std::sqrt(p00 + strikeVariance);
-    const double mean = recentMean(innovation / spread);
-    if (std::fabs(mean) > kChangeThreshold) {
-        const double widen = squared(kChangeThreshold * mean * spread);
-        p00 += widen;
-        p11 += widen / (ticks * ticks);
-        recentErrors.clear();
+    run.push_back({time, ticks});
+    if (run.size() > static_cast<std::size_t>(kChangeRun) + 1) {
+        run.pop_front();
     }
-    // Correct.
+    if (correct(time, ticks)) {
+        restartBeforeRun();
+    }
+}
+
+// The tempo changed as the run of strikes began: the filter starts again at the strike before
+// the run, from the tempo it has, as doubtful of it as at a score's start, and takes the run's
+// strikes once more, so that the tempo's gain is as high as the first strikes' and falls as
+// new strikes come.
+void BeatPredictor::restartBeforeRun() {
+    const std::deque<Struck> strikes = run;
+    start(strikes.front().time, tempo);
+    for (std::size_t i = 1; i < strikes.size(); ++i) {
+        run.push_back(strikes[i]);
+        correct(strikes[i].time, strikes[i].ticks);
+    }
+    recentErrors.clear();
+}
+
+bool BeatPredictor::correct(double time, double ticks) {
+    const double beatMs = ticks * tempo;
+    const double strikeVariance = squared(kStrikeSpread * beatMs);
+    if (phaseFromOneStrike) {
+        pPhase = strikeVariance;
+        phaseFromOneStrike = false;
+    }
+    // Predict: the phase moves on by the beat, the tempo drifts.
+    const double predictedPhase = phase + beatMs;
+    const double p00 = pPhase + 2 * ticks * pCross + ticks * ticks * pTempo;
+    const double p01 = pCross + ticks * pTempo;
+    const double p11 = pTempo + squared(kTempoDrift * tempo);
+    const double innovation = time - predictedPhase;
     const double s = p00 + strikeVariance;
+    const bool changed = std::fabs(recentMean(innovation / std::sqrt(s))) > kChangeThreshold;
+    // Correct.
     const double gainPhase = p00 / s;
     const double gainTempo = p01 / s;
     phase = predictedPhase + gainPhase * innovation;
@@ -57,6 +78,7 @@ void BeatPredictor::strike(double time, double ticks) {
     pPhase = (1 - gainPhase) * p00;
     pCross = (1 - gainPhase) * p01;
     pTempo = p11 - gainTempo * p01;
+    return changed;
 }
 
 double BeatPredictor::recentMean(double error) {

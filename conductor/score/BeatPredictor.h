@@ -12,7 +12,8 @@
 // later ones correct it gently, and a single wavering strike moves the music by a fraction of
 // its error. When the last kChangeRun strikes, each measured by the spread the filter expected,
 // lie on average more than kChangeThreshold of it to one side, the performer has changed tempo:
-// the filter widens its doubt by that much, so that it follows within a few beats.
+// the filter starts again at the strike before that run, doubting its tempo as at the start,
+// and takes the run's strikes again, so that it follows within a few beats.
 class BeatPredictor {
   public:
     // A strike's spread around its beat, and the tempo's drift a beat, as fractions.
@@ -41,6 +42,13 @@ class BeatPredictor {
     double nextBeat(double ticks) const { return phase + ticks * tempo; }
 
   private:
+    struct Struck {
+        double time;
+        double ticks;
+    };
+    // One step of the filter; true when the strikes have strayed to one side for long enough.
+    bool correct(double time, double ticks);
+    void restartBeforeRun();
     // The mean of the last strikes' errors, once there are kChangeRun of them.
     double recentMean(double error);
 
@@ -49,6 +57,10 @@ class BeatPredictor {
     double tempo = 1.0;
     // The covariance of phase and tempo.
     double pPhase = 0.0, pCross = 0.0, pTempo = 0.0;
+    // The phase was set by a strike (the first, or one after a hold), with its spread.
+    bool phaseFromOneStrike = false;
     // The last strikes' errors, each over the spread expected for it.
     std::deque<double> recentErrors;
+    // The strikes since the one before the run of recentErrors, that one first.
+    std::deque<Struck> run;
 };
