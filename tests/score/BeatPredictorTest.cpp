@@ -73,7 +73,8 @@ TEST(BeatPredictorTest, AStepInTempoIsFollowedWithinAFewBeats) {
         int beats = 0;
         while (std::fabs(predictor.msPerTick() * kTicks / (500.0 * factor) - 1) > 0.02 ||
                std::fabs(predictor.nextBeat(kTicks) - (time + 500.0 * factor)) > 10.0) {
-            ASSERT_LT(++beats, 8) << factor;
+            // The run that shows the change, and no more.
+            ASSERT_LE(++beats, BeatPredictor::kChangeRun) << factor;
             time += 500.0 * factor;
             predictor.strike(time, kTicks);
         }
@@ -94,6 +95,21 @@ TEST(BeatPredictorTest, AHoldTakesTheStrikeAsTheBeatAndKeepsTheTempo) {
     predictor.strike(time + 3200.0, 0);
     EXPECT_EQ(predictor.beatTime(), time + 3200.0);
     EXPECT_EQ(predictor.msPerTick(), tempo);
+}
+
+// The strike a hold takes is as doubtful as any: the next strike, 40 ms late, moves the beat
+// after it by a good share of that, where a phase taken as certain would hardly move.
+TEST(BeatPredictorTest, TheStrikeAfterAHoldWeighsAsMuchAsTheHoldsOwn) {
+    BeatPredictor predictor;
+    predictor.start(0.0, 500.0 / kTicks);
+    double time = 0;
+    std::mt19937 random(1);
+    strikeSteadily(predictor, time, 500.0, 16, random);
+    predictor.hold(time + 3000.0);
+    predictor.strike(time + 3500.0 + 40.0, kTicks);
+    const double moved = predictor.nextBeat(kTicks) - (time + 4000.0);
+    EXPECT_GT(moved, 0.4 * 40.0);
+    EXPECT_LT(moved, 40.0 + 40.0);
 }
 
 }  // namespace
