@@ -14,6 +14,10 @@
 // lie on average more than kChangeThreshold of it to one side, the performer has changed tempo:
 // the filter starts again at the strike before that run, doubting its tempo as at the start,
 // and takes the run's strikes again, so that it follows within a few beats.
+//
+// A third value, the tempo's rate of change, would follow a ramp without lag; tried with strikes
+// spread 6 % of a beat, it let that spread into steady playing more than it gained on ramps (the
+// bench's follow figures: median error 19 ms against 16), so the tempo only drifts.
 class BeatPredictor {
   public:
     // A strike's spread around its beat, and the tempo's drift a beat, as fractions.
