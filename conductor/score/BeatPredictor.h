@@ -17,7 +17,8 @@
 //
 // A third value, the tempo's rate of change, would follow a ramp without lag; tried with strikes
 // spread 6 % of a beat, it let that spread into steady playing more than it gained on ramps (the
-// bench's follow figures: median error 19 ms against 16), so the tempo only drifts.
+// bench's tapper replayed on the predictor alone: median error 19 ms against 16), so the tempo
+// only drifts.
 class BeatPredictor {
   public:
     // A strike's spread around its beat, and the tempo's drift a beat, as fractions.
