@@ -11,6 +11,7 @@ class Samples {
     bool empty() const { return values.empty(); }
 
     double median() const { return quantile(0.5); }
+    double percentile95() const { return quantile(0.95); }
     double percentile99() const { return quantile(0.99); }
     double maximum() const { return quantile(1.0); }
 

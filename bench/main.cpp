@@ -31,6 +31,7 @@ const Figure kFigures[] = {
     {"burst-rillando", figures::rillandoBursts},
     {"scorec", figures::scorecConversion},
     {"link", figures::linkAndClock},
+    {"follow", figures::followBesideSpecified},
 };
 
 bool chosen(const Figure& figure, const std::vector<std::string>& names) {

@@ -6,6 +6,7 @@
 #include "conductor/console/BatonInterface.h"
 #include "conductor/lead/Leads.h"
 #include "conductor/score/ConductorCommands.h"
+#include "conductor/score/PlayerOptions.h"
 #include "conductor/score/ScorePlayer.h"
 #include "shell/CommandLine.h"
 #include "shell/DeviceOptions.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     const RecordingOption recording(line);
     const TimingOptions timing(
         line, "play every event due in the pass that finds it, to the microsecond");
+    const PlayerOptions player(line);
     leads.addOptions(line);
     if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv, true)) {
         return *status;
@@ -124,6 +126,7 @@ int main(int argc, char** argv) {
     if (timing.exact()) {
         scorePlayer.useExactTiming(passTime);
     }
+    player.apply(scorePlayer, passTime);
     timing.requestRealTime();
     if (const std::optional<int> status = recording.start(recorder, synthOut)) {
         return *status;

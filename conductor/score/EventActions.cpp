@@ -1,6 +1,7 @@
 #include "conductor/score/EventActions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <string>
 
@@ -113,6 +114,12 @@ void EventActions::executePlayerEvent(const ScoreEvent& event) {
         case Measure:
             measure();
             break;
+        case Hold:
+            state.holdPending = true;
+            break;
+        case DynamicsSet:
+            state.dynamics = event.d(0);
+            break;
         default:
             break;
     }
@@ -140,7 +147,28 @@ int EventActions::sourceValue(int track) const {
 }
 
 int EventActions::velocity(int track, int velocityByte) const {
-    return std::clamp(sourceValue(track) + velocityByte, 1, 127);
+    const int written = sourceValue(track) + velocityByte;
+    const int leader = loudness();
+    if (leader == PlaybackState::kReferenceLoudness) {
+        return std::clamp(written, 1, 127);
+    }
+    // The velocity scales in proportion to the leader: 32 halves it, 127 nearly doubles it.
+    const long scaled =
+        std::lround(static_cast<double>(written) * leader / PlaybackState::kReferenceLoudness);
+    return static_cast<int>(std::clamp(scaled, 1L, 127L));
+}
+
+int EventActions::loudness() const {
+    switch (state.dynamics) {
+        case FromStrike:
+            return state.strikeLoudness;
+        case FromHeight:
+            return readings.y2;
+        case FromDial:
+            return readings.dials[0];
+        default:
+            return PlaybackState::kReferenceLoudness;
+    }
 }
 
 void EventActions::chordOn(const ScoreEvent& event) {

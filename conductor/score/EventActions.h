@@ -55,7 +55,11 @@ class EventActions {
     void reset();
     void controllerSet(const ScoreEvent& event);
     void measure();
+    // The velocity of a note: the track's source value and the byte, scaled by what leads the
+    // loudness, held within 1 to 127.
     int velocity(int track, int velocityByte) const;
+    // What leads the loudness now; the reference leaves the velocities as they are.
+    int loudness() const;
 
     MidiSender& synthOut;
     const BatonReadings& readings;

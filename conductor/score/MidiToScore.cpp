@@ -1,6 +1,7 @@
 #include "conductor/score/MidiToScore.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <queue>
 
@@ -20,6 +21,7 @@ constexpr double kMaxScoreMs = 24.0 * 3600 * 1000;
 constexpr double kSameTick = 1e-6;
 // A day of beats at 120 bpm is 172,800; more only comes from a tempo nobody conducts.
 constexpr int kMaxBeats = 1000000;
+constexpr int kCuePoint = 0x07;
 
 int trackOf(int channel) {
     return channel + 1;
@@ -133,6 +135,7 @@ bool MidiToScore::convert(const MidiFile& file, std::vector<std::uint8_t>& score
     }
     score.clear();
     out = &score;
+    this->file = &file;
     addPrelude(file);
     BeatGrid grid(*this, tempoMap);
     const bool whole = addEvents(file, tempoMap, grid, endTick) && addEnd(grid, tempoMap, endTick);
@@ -239,9 +242,23 @@ void MidiToScore::addEvent(const MidiFile::Event& event) {
         addChannelMessage(event);
     } else if (event.status != MidiFile::kMeta) {
         drop("SysEx messages");
+    } else if (isHoldMarker(event)) {
+        add(Hold, {});
     } else if (event.metaType != MidiFile::kTempo && event.metaType != MidiFile::kTimeSignature) {
         drop(metaKind(event.metaType));
     }
+}
+
+// A marker or cue point "hold" or "fermata", in any case: follow mode waits at the next Beat.
+bool MidiToScore::isHoldMarker(const MidiFile::Event& event) const {
+    if (event.metaType != MidiFile::kMarker && event.metaType != kCuePoint) {
+        return false;
+    }
+    std::string text = file->payload(event);
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text == "hold" || text == "fermata";
 }
 
 void MidiToScore::addChannelMessage(const MidiFile::Event& event) {

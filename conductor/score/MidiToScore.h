@@ -18,8 +18,9 @@
 // plays the written tempo; later tempo changes are carried as more or fewer ticks a beat.
 // Each MIDI channel c becomes track c + 1 on that channel, its velocities added to nothing.
 // Notes become single notes, paired first in, first out per channel and key; programs,
-// controllers (sustain included) and pitch bend follow on their own channels. The score ends
-// where the file does, at its last End of Track, silence after the last note included.
+// controllers (sustain included) and pitch bend follow on their own channels. A marker or cue
+// point "hold" or "fermata" becomes a Hold, where follow mode waits at the next Beat. The score
+// ends where the file does, at its last End of Track, silence after the last note included.
 class MidiToScore {
   public:
     struct Options {
@@ -63,6 +64,7 @@ class MidiToScore {
     void add(int type, std::initializer_list<int> data);
     void addEvent(const MidiFile::Event& event);
     void addChannelMessage(const MidiFile::Event& event);
+    bool isHoldMarker(const MidiFile::Event& event) const;
     void endOpenNotes();
     void drop(const std::string& kind) { ++dropped[kind]; }
 
@@ -72,6 +74,7 @@ class MidiToScore {
     double largestShiftMs = 0;
     std::map<std::string, int> dropped;
     std::vector<std::uint8_t>* out = nullptr;
+    const MidiFile* file = nullptr;
     int beats = 0;
     long long lastScoreTick = 0;
     long long now = 0;

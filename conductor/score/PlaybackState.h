@@ -1,8 +1,13 @@
 #pragma once
 
+#include "conductor/score/ScoreEvent.h"
+
 // The playback values that the playback engine and the event actions share. Times are
 // milliseconds of the program's currentTime, except lastBeatTime, a baton input time stamp.
 struct PlaybackState {
+    // The value of the leader that plays the velocities as they are.
+    static constexpr int kReferenceLoudness = 64;
+
     // The tempo as a score starts or resets it: one millisecond a tick, from the baton, with
     // the next beat taken only as the reference for the one after.
     void resetTempo() {
@@ -37,6 +42,13 @@ struct PlaybackState {
     // Notes are skipped until the measure startMeasure is reached.
     bool fastForward = false;
     int startMeasure = 1;
+    // What leads the loudness (a Dynamics), as a score starts and from there on.
+    int startDynamics = Written;
+    int dynamics = Written;
+    // The trigger value of the last strike that released a beat.
+    int strikeLoudness = kReferenceLoudness;
+    // A Hold event passed: follow mode waits at the next Beat for its strike.
+    bool holdPending = false;
     int nextSlotTime = 0;
     int slotCursor = 0;
 };

@@ -33,6 +33,8 @@ const std::map<std::string, int>& eventTypes() {
         {"noteoff", SingleNoteOff},
         {"pitchbend", PitchBendSet},
         {"measure", Measure},
+        {"hold", Hold},
+        {"dynamics", DynamicsSet},
     };
     return types;
 }

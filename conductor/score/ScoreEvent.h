@@ -23,6 +23,10 @@ enum ScoreEventType : int {
     SingleNoteOff = 23,
     PitchBendSet = 27,
     Measure = 36,
+    // Follow mode waits at the next Beat for the strike, however long it takes.
+    Hold = 37,
+    // d0: what leads the loudness of the notes from here on (PlaybackState::Dynamics).
+    DynamicsSet = 38,
 };
 
 // Whether an event of the type acts on the track its first data byte names.
@@ -43,6 +47,11 @@ inline bool namesTrack(int type) {
             return false;
     }
 }
+
+// What a DynamicsSet makes scale the notes' velocities: nothing (the velocities as the events
+// make them), the trigger value of the strike that released the beat, stick 2's height (y2), or
+// dial 1.
+enum Dynamics : int { Written = 0, FromStrike = 1, FromHeight = 2, FromDial = 3 };
 
 // The pending event: read from the score and not yet executed.
 struct ScoreEvent {

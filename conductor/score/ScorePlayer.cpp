@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "conductor/baton/BatonLink.h"
+#include "conductor/score/BeatFollower.h"
 #include "conductor/score/ExactTiming.h"
 #include "conductor/score/Piece.h"
 #include "conductor/score/WholeMillisecondTiming.h"
@@ -34,6 +35,13 @@ ScorePlayer::~ScorePlayer() = default;
 
 void ScorePlayer::useExactTiming(const double& passTime) {
     timing = std::make_unique<ExactTiming>(passTime);
+}
+
+void ScorePlayer::useFollowMode(const double& time, double waitShare) {
+    auto exact = std::make_unique<ExactTiming>(time);
+    follower = std::make_unique<BeatFollower>(*exact, time, waitShare);
+    timing = std::move(exact);
+    passTime = &time;
 }
 
 void ScorePlayer::silenceAll() {
@@ -100,6 +108,12 @@ void ScorePlayer::beginScore() {
     state.nextSlotTime = currentTime;
     state.lastBeatTime = currentTime;
     timing->startScore();
+    if (follower) {
+        follower->startScore();
+    }
+    state.dynamics = state.startDynamics;
+    state.strikeLoudness = PlaybackState::kReferenceLoudness;
+    state.holdPending = false;
     state.playing = true;
     ++scoreStarts;
     ++startsWithoutEvent;
@@ -193,8 +207,8 @@ bool ScorePlayer::executeAndAdvance(const ScoreEvent& event) {
 
 // Where a recording shows each beat fall, whether a strike or the clock released it; the leads
 // hear of it at the same moment.
-void ScorePlayer::markBeat(double msPerBeat, bool struck) {
-    actions.mark("beat " + std::to_string(++beatsPassed));
+void ScorePlayer::markBeat(double msPerBeat, bool struck, const char* how) {
+    actions.mark("beat " + std::to_string(++beatsPassed) + how);
     beatTicks = reader.getScorePosition() - lastPassedBeatPosition;
     lastPassedBeatPosition = reader.getScorePosition();
     if (lead != nullptr) {
@@ -228,6 +242,9 @@ bool ScorePlayer::modeStep() {
     }
     if (state.clockMode) {
         return clockStep();
+    }
+    if (follower) {
+        return followStep();
     }
     if (readings.trigger1Pending == 0) {
         return batonStep();
@@ -310,6 +327,7 @@ bool ScorePlayer::strike() {
     }
     long long interval = static_cast<long long>(readings.trigger1Time) - state.lastBeatTime;
     state.lastBeatAccepted = currentTime;
+    state.strikeLoudness = readings.trigger1Value;
     return catchUp() && takeBeat(interval);
 }
 
@@ -359,6 +377,76 @@ bool ScorePlayer::batonStep() {
     return true;
 }
 
+// What fell due before a strike plays as timed; then the strike.
+bool ScorePlayer::followStep() {
+    if (followDueStep()) {
+        return true;
+    }
+    return readings.trigger1Pending != 0 && followStrike();
+}
+
+bool ScorePlayer::followDueStep() {
+    if (waitsForStrike() || !timing->isDue()) {
+        return false;
+    }
+    if (pending.type == Beat) {
+        return passFollowedBeat(timing->wakeTime());
+    }
+    if (!executeAndAdvance(pending)) {
+        return false;
+    }
+    scheduleNext();
+    return true;
+}
+
+// Nothing of the score is skipped: a strike releases the beat that waits for it, or draws the
+// rest of the beat toward the beat it predicts.
+bool ScorePlayer::followStrike() {
+    readings.trigger1Pending = 0;
+    if (static_cast<long long>(currentTime) - state.lastBeatAccepted < kStrikeFilter) {
+        return false;
+    }
+    const long long position = reader.getScorePosition();
+    const BeatFollower::Place place{position, position - pending.delta, pending.type == Beat};
+    const BeatFollower::Strike taken =
+        follower->strike(place, state.holdPending, state.firstBeat, state.tempo);
+    if (taken == BeatFollower::Strike::Ignored) {
+        return false;
+    }
+    state.lastBeatAccepted = currentTime;
+    state.strikeLoudness = readings.trigger1Value;
+    state.firstBeat = false;
+    if (taken == BeatFollower::Strike::ReleasesBeat) {
+        return passFollowedBeat(*passTime);
+    }
+    state.tempo = static_cast<float>(follower->msPerTick());
+    return true;
+}
+
+bool ScorePlayer::passFollowedBeat(double at) {
+    bool struck = false;
+    state.tempo = static_cast<float>(follower->passBeat(reader.getScorePosition(), at, struck));
+    state.baseTempo = state.tempo;
+    state.lastBeatPosition = reader.getScorePosition();
+    state.holdPending = false;
+    markBeat(state.tempo * beatTicks, struck, struck ? " struck" : " predicted");
+    if (!advance()) {
+        return false;
+    }
+    scheduleNext();
+    return true;
+}
+
+bool ScorePlayer::waitsForStrike() const {
+    if (!follower) {
+        return pending.type == Beat;
+    }
+    if (pending.type == Beat) {
+        return follower->beatWaits(state.holdPending, state.firstBeat);
+    }
+    return follower->blocked(timing->wakeTime());
+}
+
 void ScorePlayer::scheduleNext() {
     timing->scheduleNext(pending.delta, state.tempo, state.noBatonMode);
 }
@@ -373,7 +461,7 @@ std::optional<double> ScorePlayer::wakeTime() const {
         return currentTime;
     }
     std::optional<double> wake;
-    if (byClock || pending.type != Beat) {
+    if (byClock || !waitsForStrike()) {
         wake = timing->wakeTime();
     }
     if (actions.controllerSlots().anyOn()) {

@@ -12,6 +12,7 @@
 #include "conductor/score/ScoreList.h"
 #include "conductor/score/ScoreReader.h"
 
+class BeatFollower;
 struct BatonReadings;
 class MidiSender;
 
@@ -30,6 +31,12 @@ class ScorePlayer {
     // From now on every event due runs in the pass that finds it due, timed to the fraction of
     // a millisecond by passTime, the pass's time to the microsecond (ExactTiming).
     void useExactTiming(const double& passTime);
+    // Follow mode (on exact timing): in baton mode the music goes on at the predicted tempo
+    // past a beat whose strike has not come, for up to waitShare of a beat (BeatFollower).
+    void useFollowMode(const double& passTime, double waitShare);
+    // What leads the loudness of every score from its start (a Dynamics); a score's
+    // DynamicsSet events change it from where they stand.
+    void setDynamics(int dynamics) { state.startDynamics = dynamics; }
 
     // The scores played in turn, score0.p to score4.p unless given; set before the first.
     void setScores(ScoreList list) { scores = std::move(list); }
@@ -82,7 +89,9 @@ class ScorePlayer {
     // has nothing more to do for the old one.
     bool advance();
     bool executeAndAdvance(const ScoreEvent& event);
-    void markBeat(double msPerBeat, bool struck);
+    // how follows the beat's number in the recording: follow mode says " struck" or
+    // " predicted".
+    void markBeat(double msPerBeat, bool struck, const char* how = "");
     void markScoreStart();
     void announceStart();
     // Where the pending event stands: the beats of the file before it, the measure printed.
@@ -100,6 +109,13 @@ class ScorePlayer {
     bool catchUp();
     bool takeBeat(long long interval);
     bool batonStep();
+    // Baton mode as follow mode plays it.
+    bool followStep();
+    bool followDueStep();
+    bool followStrike();
+    bool passFollowedBeat(double at);
+    // Whether, in baton mode, nothing runs until a strike comes.
+    bool waitsForStrike() const;
     void scheduleNext();
 
     MidiSender& batonOut;
@@ -107,6 +123,9 @@ class ScorePlayer {
     const int& currentTime;
     PlaybackState state;
     std::unique_ptr<PlaybackTiming> timing;
+    // In follow mode only; it anchors the timing, which is then exact.
+    std::unique_ptr<BeatFollower> follower;
+    const double* passTime = nullptr;
     ScoreList scores;
     // A MIDI file opened with s, which the reader reads in place.
     Piece selectedPiece;

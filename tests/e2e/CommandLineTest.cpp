@@ -103,7 +103,9 @@ std::vector<OptionCase> cases() {
          "scorec",
          SCOREC_BINARY,
          {"{dir}/score.txt", "{dir}/out"},
-         {"usage: scorec [--beat QUARTERS] [--tick-ms N] INPUT OUTPUT", "Standard MIDI File"}},
+         {"usage: scorec [--beat QUARTERS] [--tick-ms N] [--dynamics strike|height|dial] INPUT "
+          "OUTPUT",
+          "Standard MIDI File"}},
         {"Midiview",
          "midiview",
          MIDIVIEW_BINARY,

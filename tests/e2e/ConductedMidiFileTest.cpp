@@ -316,6 +316,94 @@ TEST_F(ConductedMidiFile, MidiviewShowsEveryEventOfTheRecordingAtItsTime) {
               4);
 }
 
+// Eight beats of a second, three notes a beat on channel 2: key 40 + beat on the beat, key
+// 60 + beat an eighth of a beat after it (inside the wait follow mode allows a late strike),
+// key 80 + beat half way (beyond it).
+Bytes followedBeats() {
+    Bytes notes{0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40};
+    for (std::uint8_t beat = 1; beat <= 8; ++beat) {
+        const std::uint8_t onBeat = 40 + beat, early = 60 + beat, half = 80 + beat;
+        const std::uint8_t sinceLastNote = beat == 1 ? 0 : 4;
+        notes.insert(notes.end(), {sinceLastNote, 0x91, onBeat, 90, 0x05, 0x81, onBeat, 0,
+                                   0x01,          0x91, early,  90, 0x0E, 0x81, early,  0,
+                                   0x04,          0x91, half,   90, 0x14, 0x81, half,   0});
+    }
+    return testsupport::midiFileBytes(0, 48, {track({notes})});
+}
+
+std::vector<int> followedKeys(int firstBeat, int lastBeat) {
+    std::vector<int> keys;
+    for (int beat = firstBeat; beat <= lastBeat; ++beat) {
+        keys.insert(keys.end(), {40 + beat, 60 + beat, 80 + beat});
+    }
+    return keys;
+}
+
+std::uint32_t markerTime(const std::vector<RecordedEvent>& recording, const std::string& marker) {
+    for (const RecordedEvent& event : recording) {
+        if (event.message.status == 0 && event.marker == marker) {
+            return event.ms;
+        }
+    }
+    ADD_FAILURE() << "no marker " << marker;
+    return 0;
+}
+
+std::uint32_t noteTime(const std::vector<RecordedEvent>& recording, int key) {
+    for (const RecordedEvent& event : recording) {
+        if (event.message.isNoteOn() && event.message.data1 == key) {
+            return event.ms;
+        }
+    }
+    ADD_FAILURE() << "no note " << key;
+    return 0;
+}
+
+// conductor --follow through batonsim, strikes a second apart: the fifth comes 150 ms late,
+// within the wait of a quarter beat, and the music does not wait for it; the seventh does not
+// come until long after, and the music stops at the wait, its beat's first two notes sounded
+// and the third held back until the strike. Every note of the piece sounds once, in order.
+TEST_F(ConductedMidiFile, FollowModeGoesOnPastALateStrikeAndStopsAtTheWaitForNone) {
+    convertToFirstScore(followedBeats());
+    startSimulator();
+    startReady({"--follow", "--record", work("take.mid")});
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const auto strikeAt = [&](int ms, int value) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(ms));
+        simulator->command("strike 1 " + std::to_string(value));
+    };
+    for (int beat = 1; beat <= 6; ++beat) {
+        strikeAt((beat - 1) * 1000 + (beat == 5 ? 150 : 0), 90 + beat);
+    }
+    ASSERT_TRUE(testsupport::waitFor([&] { return keysHeard().size() >= 6 * 3 + 2; }))
+        << program->screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(keysHeard(), [] {
+        std::vector<int> keys = followedKeys(1, 6);
+        keys.insert(keys.end(), {47, 67});
+        return keys;
+    }()) << "the seventh beat's strike has not come";
+    simulator->command("strike 1 97");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    simulator->command("strike 1 98");
+    ASSERT_TRUE(program->waitForText("END OF SCORE\n")) << program->screen();
+    program->type("Q");
+    ASSERT_EQ(program->waitForExit(), 0);
+    EXPECT_EQ(keysHeard(), followedKeys(1, 8));
+    EXPECT_TRUE(e2e::soundingNotes(synthMessages()).empty());
+
+    const auto recording = e2e::recordingOf(work("take.mid"));
+    ASSERT_TRUE(recording.has_value());
+    // The fifth beat fell where the steady strikes put it, before its strike came.
+    EXPECT_LT(noteTime(*recording, 45), markerTime(*recording, "strike 95"));
+    EXPECT_LT(noteTime(*recording, 45) - noteTime(*recording, 44), 1000 + 75);
+    EXPECT_LT(noteTime(*recording, 65), markerTime(*recording, "strike 95"));
+    // The seventh beat's half-way note waited for its strike.
+    EXPECT_GE(noteTime(*recording, 87), markerTime(*recording, "strike 97"));
+    EXPECT_LT(noteTime(*recording, 67), markerTime(*recording, "strike 97"));
+}
+
 struct Ending : e2e::NamedCase {
     int signal;
 };

@@ -45,18 +45,13 @@ struct Ending : NamedCase {
 };
 
 // conductor playing FluidSynth through a JACK server of the test's own, batonsim striking.
-class ConductorHeard : public ConductorStage, public ::testing::WithParamInterface<Ending> {
+class ConductorSound : public ConductorStage {
   protected:
-    void SetUp() override {
+    void startHeard(const std::vector<std::string>& arguments, const std::string& firstHeading) {
         ASSERT_NO_FATAL_FAILURE(sound.start());
-        std::istringstream text(kScore);
-        std::vector<std::uint8_t> score;
-        ScoreCompiler compiler;
-        ASSERT_TRUE(compiler.compile(text, score)) << compiler.getError();
-        testsupport::writeText(work("score0.p"), std::string(score.begin(), score.end()));
         systemMidi = sound.environment();
         startSimulator();
-        ASSERT_NO_FATAL_FAILURE(startReady({}, kMidiDef));
+        ASSERT_NO_FATAL_FAILURE(startReady(arguments, kMidiDef, firstHeading));
     }
     // The program goes before the server it plays through.
     void TearDown() override {
@@ -65,6 +60,18 @@ class ConductorHeard : public ConductorStage, public ::testing::WithParamInterfa
     }
 
     HeardSynthesizer sound{dir.path()};
+};
+
+class ConductorHeard : public ConductorSound, public ::testing::WithParamInterface<Ending> {
+  protected:
+    void SetUp() override {
+        std::istringstream text(kScore);
+        std::vector<std::uint8_t> score;
+        ScoreCompiler compiler;
+        ASSERT_TRUE(compiler.compile(text, score)) << compiler.getError();
+        testsupport::writeText(work("score0.p"), std::string(score.begin(), score.end()));
+        ASSERT_NO_FATAL_FAILURE(startHeard({}, "SCORE0       \n"));
+    }
 };
 
 TEST_P(ConductorHeard, SoundsEachStrikeWithinAPeriodAndFallsSilentAtTheEnd) {
@@ -104,6 +111,45 @@ INSTANTIATE_TEST_SUITE_P(Endings, ConductorHeard,
                          ::testing::Values(Ending{{"QuitKey"}, false},
                                            Ending{{"TerminateSignal"}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A MIDI file conductor converts as it opens it: an organ note a beat on channel 1, written at
+// velocity 90, 120 beats a minute.
+const std::vector<std::uint8_t> kOrganBeats = [] {
+    std::vector<std::uint8_t> notes{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xC0, 19};
+    for (std::uint8_t beat = 0; beat < 4; ++beat) {
+        notes.insert(notes.end(),
+                     {beat == 0 ? std::uint8_t{0} : std::uint8_t{28}, 0x90, std::uint8_t(60 + beat),
+                      90, 20, 0x80, std::uint8_t(60 + beat), 0});
+    }
+    notes.insert(notes.end(), {0x00, 0xFF, 0x2F, 0x00});
+    return testsupport::midiFileBytes(0, 48, {notes});
+}();
+
+// --dynamics strike on a converted file: the notes of strikes of 110 sound at least 6 dB above
+// those of strikes of 40, as FluidSynth plays them.
+TEST_F(ConductorSound, LoudStrikesSoundAtLeastSixDecibelsAboveSoftOnes) {
+    testsupport::writeBytes(work("organ.mid"), kOrganBeats);
+    ASSERT_NO_FATAL_FAILURE(startHeard({"--dynamics", "strike", "organ.mid"}, "SCORE organ.mid\n"));
+    testsupport::AudioRecorder& recorder = *sound.recorder;
+    const auto heardAfter = [&](int value) {
+        EXPECT_TRUE(sound.waitForSilence()) << "still sounding before a strike of " << value;
+        const jack_nframes_t moment = recorder.now();
+        simulator->command("strike 1 " + std::to_string(value));
+        EXPECT_LT(sound.millisecondsToSound(moment), 1000) << "no note after a strike of " << value;
+        return sound.peakBefore(moment + recorder.frames(400), 400);
+    };
+    const double soft[] = {heardAfter(40), heardAfter(40)};
+    const double loud[] = {heardAfter(110), heardAfter(110)};
+    std::cout << "soft " << soft[0] << ", " << soft[1] << " dBFS; loud " << loud[0] << ", "
+              << loud[1] << " dBFS" << std::endl;
+    for (const double softPeak : soft) {
+        for (const double loudPeak : loud) {
+            EXPECT_GE(loudPeak - softPeak, 6.0);
+        }
+    }
+    program->type("Q");
+    EXPECT_EQ(program->waitForExit(), 0) << program->screen();
+}
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 
 #include "conductor/score/MidiToScore.h"
 #include "conductor/score/ScoreEvent.h"
-#include "tests/score/ScoreFixture.h"
+#include "tests/score/ExactPassFixture.h"
 #include "toolkit/MidiFile.h"
 
 namespace {
@@ -54,52 +54,9 @@ Bytes chordsAndOffBeats(int beats) {
     return converted(file);
 }
 
-struct Sent {
-    double time;
-    Bytes message;
-};
-
-// The player with exact timing, driven as the main loop drives it: a pass when a strike comes
-// and whenever the player's wake time has come, and nothing in between.
-class ExactPlayback : public ScoreFixture {
+class ExactPlayback : public ExactPassFixture {
   protected:
     ExactPlayback() { player.useExactTiming(passTime); }
-
-    void pass(double time) {
-        passTime = time;
-        currentTime = static_cast<int>(std::floor(time));
-        player.playbackStep();
-        const Bytes bytes = takeSynthBytes();
-        for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
-            sent.push_back({time, Bytes(bytes.begin() + i, bytes.begin() + i + 3)});
-        }
-    }
-    // Passes at each wake time up to `time`, then one at `time` itself.
-    void sleepUntil(double time) {
-        for (auto wake = player.wakeTime(); wake && *wake < time; wake = player.wakeTime()) {
-            pass(std::max(*wake, passTime));
-        }
-        pass(time);
-    }
-    // A strike timed at `time` by the baton, seen in the pass at `seenAt`.
-    void strikeAt(int time, double seenAt) {
-        sleepUntil(seenAt - 0.001);
-        readings.trigger1Pending = 1;
-        readings.trigger1Time = time;
-        pass(seenAt);
-    }
-    std::vector<double> noteOnTimes(int key) const {
-        std::vector<double> times;
-        for (const Sent& s : sent) {
-            if ((s.message[0] & 0xF0) == 0x90 && s.message[1] == key && s.message[2] != 0) {
-                times.push_back(s.time);
-            }
-        }
-        return times;
-    }
-
-    double passTime = 0.0;
-    std::vector<Sent> sent;
 };
 
 TEST_F(ExactPlayback, AStrikePlaysTheBeatsFirstEventsInItsOwnPass) {

@@ -153,6 +153,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "0 tempo 60 0\n0 channel 1 0\n0 velocity 1 0 4\n0 measure\n0 beat\n"
                    "0 note 1 60 100\n48 beat\n48 measure\n0 beat\n48 beat\n48 noteoff 1 60",
                    "", MidiToScore::Options{1.5, 0}},
+        Conversion{
+            "HoldAndFermataMarkersBecomeHoldPoints",
+            midiFileBytes(0, 48,
+                          {events({kTempo, kNoteOn, {0x00, 0xFF, 0x06, 0x04, 'h',  'o',  'l',
+                                                     'd',  0x30, 0xFF, 0x07, 0x07, 'F',  'E',
+                                                     'R',  'M',  'A',  'T',  'A',  0x00, 0xFF,
+                                                     0x06, 0x01, 'A',  0x30, 0x80, 60,   0}})}),
+            std::string(kPrelude) + "0 measure\n0 beat\n0 note 1 60 100\n0 hold\n48 beat\n"
+                                    "0 hold\n48 noteoff 1 60",
+            "1 markers;"},
         Conversion{"TickLengthGiven",
                    midiFileBytes(0, 48, {events({kTempo, kNoteOn, {0x30, 0x80, 60, 64}})}),
                    "0 tempo 16 1\n0 channel 1 0\n0 velocity 1 0 4\n0 measure\n0 beat\n"

@@ -101,14 +101,24 @@ INSTANTIATE_TEST_SUITE_P(
                 "IN OUT",
                 "scorec: in.txt: line 2: \"\\x1b[2J\\xff\" is not a delta in ticks\n",
                 "in.txt"},
-        Refusal{"BadTickLength", kGoodFile, "--tick-ms 0 IN OUT",
-                "scorec: --tick-ms takes whole milliseconds from 1 to 4095, not 0\n"
-                "usage: scorec [--beat QUARTERS] [--tick-ms N] INPUT OUTPUT\n"
-                "(scorec --help tells more)\n"},
-        Refusal{"BadBeat", kGoodFile, "--beat half IN OUT",
-                "scorec: --beat takes a length in quarter notes, such as 2 or 1.5, not half\n"
-                "usage: scorec [--beat QUARTERS] [--tick-ms N] INPUT OUTPUT\n"
-                "(scorec --help tells more)\n"}),
+        Refusal{
+            "BadTickLength", kGoodFile, "--tick-ms 0 IN OUT",
+            "scorec: --tick-ms takes whole milliseconds from 1 to 4095, not 0\n"
+            "usage: scorec [--beat QUARTERS] [--tick-ms N] [--dynamics strike|height|dial] INPUT "
+            "OUTPUT\n"
+            "(scorec --help tells more)\n"},
+        Refusal{
+            "UnknownDynamics", kGoodFile, "--dynamics loud IN OUT",
+            "scorec: --dynamics takes strike, height or dial, not loud\n"
+            "usage: scorec [--beat QUARTERS] [--tick-ms N] [--dynamics strike|height|dial] INPUT "
+            "OUTPUT\n"
+            "(scorec --help tells more)\n"},
+        Refusal{
+            "BadBeat", kGoodFile, "--beat half IN OUT",
+            "scorec: --beat takes a length in quarter notes, such as 2 or 1.5, not half\n"
+            "usage: scorec [--beat QUARTERS] [--tick-ms N] [--dynamics strike|height|dial] INPUT "
+            "OUTPUT\n"
+            "(scorec --help tells more)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Larger than the 64 MiB scorec once read of any input.
@@ -208,13 +218,55 @@ TEST(Scorec, ConvertsAMidiFileAndSaysWhatMovedAndWhatItDropped) {
     EXPECT_FALSE(testsupport::readFileBytes(dir.file("song.p")).empty());
 }
 
+struct DynamicsCase {
+    const char* name;
+    const char* inputName;
+    Bytes input;
+    const char* word;
+    std::uint8_t dynamics;
+};
+
+class ScorecDynamics : public ::testing::TestWithParam<DynamicsCase> {};
+
+// conductor reads the DynamicsSet before the first Beat, so every note of the score follows it.
+TEST_P(ScorecDynamics, StartsTheScoreWithTheDynamicsNamed) {
+    testsupport::TempDir dir;
+    testsupport::writeBytes(dir.file(GetParam().inputName), GetParam().input);
+    const Finished run = scorec(std::string("--dynamics ") + GetParam().word + " " +
+                                dir.file(GetParam().inputName) + " " + dir.file("out.p"));
+    EXPECT_EQ(run.status, 0) << run.printed;
+    const Bytes score = testsupport::readFileBytes(dir.file("out.p"));
+    ASSERT_GE(score.size(), 4u);
+    EXPECT_EQ(Bytes(score.begin(), score.begin() + 4), (Bytes{4, 38, 0, GetParam().dynamics}));
+}
+
+const Bytes kScoreText = {'0', ' ', 'b', 'e', 'a', 't', '\n'};
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, ScorecDynamics,
+    ::testing::Values(DynamicsCase{"MidiFileByStrike", "in.mid", kGoodFile, "strike", 1},
+                      DynamicsCase{"ScoreTextByHeight", "in.txt", kScoreText, "height", 2},
+                      DynamicsCase{"ScoreTextByDial", "in.txt", kScoreText, "dial", 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Scorec, RefusesDynamicsForAMidiOutput) {
+    testsupport::TempDir dir;
+    testsupport::writeBytes(dir.file("in.txt"), kScoreText);
+    const Finished run =
+        scorec("--dynamics strike " + dir.file("in.txt") + " " + dir.file("out.mid"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.printed, "scorec: --dynamics makes a score; a MIDI OUTPUT cannot carry it\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.mid")));
+}
+
 TEST(Scorec, HelpTellsHowAMidiFileBecomesAScoreAndWhatAScoreCannotCarry) {
     const Finished run = scorec("--help");
     EXPECT_EQ(run.status, 0);
     for (const char* said :
          {"--beat QUARTERS", "--tick-ms N", "VelocitySourceSet mode 4", "ControllerSet of kind 5",
           "PitchBendSet", "first in, first out", "note-off velocities", "polyphonic aftertouch",
-          "SysEx messages", "End of Track", "a tempo event wherever"}) {
+          "SysEx messages", "End of Track", "a tempo event wherever", "--dynamics",
+          "DynamicsSet"}) {
         EXPECT_NE(run.printed.find(said), std::string::npos) << said;
     }
 }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "conductor/score/DynamicsChoice.h"
 #include "conductor/score/MidiToScore.h"
 #include "conductor/score/ScoreCompiler.h"
 #include "conductor/score/ScoreToMidi.h"
@@ -23,7 +24,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const char* const kUsage = "usage: scorec [--beat QUARTERS] [--tick-ms N] INPUT OUTPUT\n";
+const char* const kUsage =
+    "usage: scorec [--beat QUARTERS] [--tick-ms N] [--dynamics strike|height|dial] INPUT OUTPUT\n";
 const char* const kOptions =
     "  -h, --help     this text\n"
     "  -V, --version  the name and version\n";
@@ -58,8 +60,15 @@ A MIDI file (format 0 or 1, any division, SMPTE too) becomes a score thus:
   control   program changes as ProgramSet; every control change, sustain included, as a
             ControllerSet of kind 5 on its channel; pitch bend as PitchBendSet on the track of
             the channel above, since the player bends the channel below a track's.
+  hold      a marker or cue point "hold" or "fermata" as a Hold: conductor --follow waits
+            at the next Beat for its strike.
   dropped   SysEx, key and channel pressure, lyrics, texts and other meta events; scorec says
             how many of each. A truncated, oversized or malformed file is refused.
+
+--dynamics strike|height|dial puts a DynamicsSet at the score's start, from a MIDI file or a
+score text: conductor then scales every velocity by the strike that released the beat, by stick
+2's height or by dial 1, as conductor --dynamics does (a DynamicsSet in the score wins over the
+option). A MIDI OUTPUT cannot carry it.
 
 What a score cannot carry, and so is lost on the way from a MIDI file:
   - note-off velocities: every note ends with velocity 0;
@@ -181,6 +190,7 @@ void reportConversion(const MidiToScore& converter) {
 struct Arguments {
     MidiToScore::Options options;
     bool converting = false;
+    std::optional<int> dynamics;
     std::vector<std::string> paths;
 };
 
@@ -205,6 +215,11 @@ std::string setTickMs(const std::string& value, Arguments& arguments) {
     return "";
 }
 
+std::string setDynamics(const std::string& value, Arguments& arguments) {
+    arguments.dynamics = DynamicsChoice::named(value);
+    return arguments.dynamics ? "" : DynamicsChoice::refusal(value);
+}
+
 // Empty when the conversion goes on; otherwise the status to exit with at once.
 std::optional<int> parseArguments(int argc, char** argv, Arguments& arguments) {
     std::string wrong;
@@ -219,6 +234,12 @@ std::optional<int> parseArguments(int argc, char** argv, Arguments& arguments) {
     CommandLine line("scorec", std::string(kUsage) + kOptions + kHelp);
     line.value("--beat", "QUARTERS", "", take(setBeat));
     line.value("--tick-ms", "N", "", take(setTickMs));
+    line.value("--dynamics", DynamicsChoice::kWords, "",
+               [&wrong, &arguments](const std::string& value) {
+                   const std::string error = setDynamics(value, arguments);
+                   wrong = wrong.empty() ? error : wrong;
+                   return true;
+               });
     if (const std::optional<int> status = line.parse(argc, argv)) {
         return status;
     }
@@ -248,6 +269,9 @@ int fromMidi(const Bytes& input, const Arguments& arguments) {
     if (!converter.convert(file, score)) {
         return failure(inputPath + ": " + converter.getError());
     }
+    if (arguments.dynamics) {
+        DynamicsChoice::startScoreWith(*arguments.dynamics, score);
+    }
     if (!platform::replaceFileContents(outputPath, score)) {
         return failure("cannot write " + outputPath);
     }
@@ -273,6 +297,12 @@ int fromScore(Bytes input, const Arguments& arguments) {
     }
     if (endsWith(inputPath, ".p") && !isMidiName(outputPath)) {
         return failure(inputPath + " is a score file already; name an OUTPUT.mid to hear it");
+    }
+    if (arguments.dynamics && isMidiName(outputPath)) {
+        return failure("--dynamics makes a score; a MIDI OUTPUT cannot carry it");
+    }
+    if (arguments.dynamics) {
+        DynamicsChoice::startScoreWith(*arguments.dynamics, score);
     }
     const Bytes output = isMidiName(outputPath) ? ScoreToMidi().write(score) : score;
     return platform::replaceFileContents(outputPath, output)

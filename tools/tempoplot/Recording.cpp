@@ -24,7 +24,8 @@ std::optional<int> numberAfter(const std::string& text, const std::string& word)
         return std::nullopt;
     }
     int value = 0;
-    for (std::size_t i = prefix.size(); i < text.size(); ++i) {
+    // Follow mode's beats say after their number how they fell: "beat 12 predicted".
+    for (std::size_t i = prefix.size(); i < text.size() && text[i] != ' '; ++i) {
         if (text[i] < '0' || text[i] > '9' || value > 1000000) {
             return std::nullopt;
         }

@@ -1,0 +1,382 @@
+// Follow mode beside the specified baton mode: one seeded conductor's strikes, steady, ramped,
+// stepped and held at a fermata, played by both on a converted MIDI file.
+//
+// The player runs in this process, as the score tests drive it, so that the same strikes reach
+// both modes to the microsecond and every run gives the same figures: the specified mode gets a
+// pass every millisecond and each strike on the millisecond it falls in, as the main loop gives
+// them; follow mode a pass at each of its wake times and one at each strike, on exact timing.
+// The programs' own latency is measured by the strike figures; here it would only add noise.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/Figures.h"
+#include "conductor/baton/BatonReadings.h"
+#include "conductor/score/BeatFollower.h"
+#include "conductor/score/MidiToScore.h"
+#include "conductor/score/ScorePlayer.h"
+#include "tests/support/TestSupport.h"
+#include "toolkit/MidiFile.h"
+#include "toolkit/MidiSender.h"
+
+namespace figures {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr double kBeatMs = 500.0;
+constexpr double kJitterMs = 30.0;
+// The conductors: one seed each.
+constexpr unsigned kSeeds = 10;
+// The sections of the tapper's performance, in beats.
+constexpr int kSteadyBeats = 16;
+constexpr int kRampBeats = 8;
+constexpr int kPlateauBeats = 8;
+constexpr int kStepBeats = 16;
+constexpr int kAfterHoldBeats = 8;
+constexpr double kChange = 0.10;
+constexpr double kFermataMs = 2000.0;
+constexpr int kStepBeat = kSteadyBeats + 2 * kRampBeats + kPlateauBeats;
+constexpr int kHoldBeat = kStepBeat + kStepBeats;
+constexpr int kBeats = kHoldBeat + kAfterHoldBeats;
+// The first strike starts the music and the second gives the first tempo in either mode.
+constexpr int kFirstMeasuredBeat = 2;
+constexpr double kTempoTolerance = 0.02;
+constexpr int kFirstKey = 20;
+constexpr double kStartMs = 1000.0;
+
+// The beat lengths the tapper means: steady, 10 % faster over 8 beats and back over 8, steady,
+// a step to 10 % faster, and after the fermata's beat its 2 s longer.
+struct Performance {
+    std::vector<double> intended;
+    std::vector<double> strikes;
+};
+
+double beatLengthAfter(int beat) {
+    if (beat < kSteadyBeats) {
+        return kBeatMs;
+    }
+    if (beat < kSteadyBeats + 2 * kRampBeats) {
+        const int into = beat - kSteadyBeats;
+        const double share = into < kRampBeats ? double(into + 1) / kRampBeats
+                                               : double(2 * kRampBeats - into - 1) / kRampBeats;
+        return kBeatMs / (1.0 + kChange * share);
+    }
+    if (beat < kStepBeat) {
+        return kBeatMs;
+    }
+    const double stepped = kBeatMs / (1.0 + kChange);
+    return beat == kHoldBeat - 1 ? stepped + kFermataMs : stepped;
+}
+
+Performance perform(double jitterMs, unsigned seed) {
+    Performance performance;
+    std::mt19937 random(seed);
+    std::normal_distribution<double> jitter(0.0, jitterMs);
+    double time = kStartMs;
+    for (int beat = 0; beat < kBeats; ++beat) {
+        performance.intended.push_back(time);
+        performance.strikes.push_back(time + (jitterMs > 0 ? jitter(random) : 0.0));
+        time += beatLengthAfter(beat);
+    }
+    return performance;
+}
+
+// 120 bpm in 4/4, 480 ticks a quarter: on each beat k key 20 + k on channel 1 and off the beat
+// the same key on channel 2, so each note is told apart; a fermata marker on the note before
+// the hold beat.
+MidiFile tappedFile() {
+    constexpr std::uint32_t kQuarter = 480;
+    MidiFile file;
+    const std::size_t track = file.addTrack();
+    file.addMeta(track, 0, MidiFile::kTempo, std::string("\x07\xA1\x20", 3));
+    file.addMeta(track, 0, MidiFile::kTimeSignature, std::string("\x04\x02\x18\x08", 4));
+    for (int beat = 0; beat < kBeats; ++beat) {
+        const auto on = static_cast<std::uint32_t>(beat) * kQuarter;
+        if (beat == kHoldBeat - 1) {
+            file.addMeta(track, on, MidiFile::kMarker, "fermata");
+        }
+        file.addChannelMessage(track, on, 0x90, kFirstKey + beat, 80);
+        file.addChannelMessage(track, on + kQuarter / 2 - 10, 0x80, kFirstKey + beat, 0);
+        file.addChannelMessage(track, on + kQuarter / 2, 0x91, kFirstKey + beat, 80);
+        file.addChannelMessage(track, on + kQuarter - 10, 0x81, kFirstKey + beat, 0);
+    }
+    return file;
+}
+
+// The player prints the score's name and its measures on standard output, which is the bench's
+// table.
+class QuietOutput {
+  public:
+    QuietOutput() {
+        std::fflush(stdout);
+        ::dup2(null, 1);
+    }
+    ~QuietOutput() {
+        std::fflush(stdout);
+        ::dup2(saved, 1);
+        ::close(saved);
+        ::close(null);
+    }
+    QuietOutput(const QuietOutput&) = delete;
+    QuietOutput& operator=(const QuietOutput&) = delete;
+
+  private:
+    int saved = ::dup(1);
+    int null = ::open("/dev/null", O_WRONLY);
+};
+
+struct Onset {
+    double time;
+    int channel;
+    int key;
+};
+
+// The player as conductor builds it, its synthesizer a file in a folder of its own that is
+// also the working directory while it plays.
+class InProcessPlayer {
+  public:
+    InProcessPlayer(const Bytes& score, bool follow)
+        : outputs("KOVEX_MIDI_OUT", testsupport::streamDevices({{"synth", folder.file("synth")},
+                                                                {"baton", folder.file("baton")}})) {
+        testsupport::writeBytes(folder.file("score0.p"), score);
+        if (synthOut.open(0) != 0 || batonOut.open(1) != 0) {
+            throw std::runtime_error("the player's outputs did not open");
+        }
+        if (follow) {
+            player.useFollowMode(passTime, BeatFollower::kDefaultWait);
+        }
+        start();
+    }
+
+    // The strikes, by the mode's passes, until a while after the last.
+    void play(const std::vector<double>& strikes, bool follow) {
+        for (const double strike : strikes) {
+            if (follow) {
+                sleepUntil(strike);
+            } else {
+                runUntil(static_cast<int>(std::floor(strike)));
+            }
+            readings.trigger1Pending = 1;
+            readings.trigger1Time = currentTime;
+            pass(follow ? strike : currentTime);
+        }
+        const double end = strikes.back() + 4 * kBeatMs;
+        if (follow) {
+            sleepUntil(end);
+        } else {
+            runUntil(static_cast<int>(end));
+        }
+    }
+
+    const std::vector<Onset>& onsets() const { return sounded; }
+    // The player's tempo, in milliseconds a beat, as each beat's first note sounded.
+    const std::vector<double>& beatTempos() const { return tempos; }
+
+  private:
+    void start() {
+        const int chdirFailed = ::chdir(folder.path().c_str());
+        player.nextScore();
+        if (chdirFailed != 0 || !player.isScoreOpen()) {
+            throw std::runtime_error("the bench score did not open");
+        }
+    }
+    void runUntil(int time) {
+        while (currentTime < time) {
+            pass(currentTime + 1);
+        }
+    }
+    void sleepUntil(double time) {
+        for (auto wake = player.wakeTime(); wake && *wake < time; wake = player.wakeTime()) {
+            pass(std::max(*wake, passTime));
+        }
+        pass(time);
+    }
+    void pass(double time) {
+        passTime = time;
+        currentTime = static_cast<int>(std::floor(time));
+        player.playbackStep();
+        collect(time);
+    }
+    void collect(double time) {
+        const Bytes all = testsupport::readFileBytes(folder.file("synth"));
+        for (; seen < all.size(); ++seen) {
+            const std::uint8_t byte = all[seen];
+            if (byte >= 0x80) {
+                status = byte;
+                data.clear();
+                continue;
+            }
+            data.push_back(byte);
+            const int kind = status >> 4;
+            const std::size_t length = kind == 0xC || kind == 0xD ? 1 : 2;
+            if (data.size() < length) {
+                continue;
+            }
+            if (kind == 0x9 && data[1] != 0) {
+                sounded.push_back({time, status & 0x0F, data[0]});
+                if ((status & 0x0F) == 0) {
+                    tempos.push_back(player.getState().tempo);
+                }
+            }
+            data.clear();
+        }
+    }
+
+    testsupport::TempDir folder;
+    testsupport::ScopedEnv api{"KOVEX_MIDI_API", "none"};
+    testsupport::ScopedEnv inputs{"KOVEX_MIDI_IN", ""};
+    testsupport::ScopedEnv outputs;
+    MidiSender synthOut;
+    MidiSender batonOut;
+    BatonReadings readings;
+    int currentTime = 0;
+    double passTime = 0.0;
+    ScorePlayer player{synthOut, batonOut, readings, currentTime};
+    std::size_t seen = 0;
+    std::uint8_t status = 0;
+    Bytes data;
+    std::vector<Onset> sounded;
+    std::vector<double> tempos;
+};
+
+struct Take {
+    std::vector<std::optional<double>> beatNotes;
+    std::vector<double> beatTempos;
+    int skipped = 0;
+    int doubled = 0;
+    // How much longer a half beat between two notes took than the half beat before it, the
+    // largest of the take: a stop the score does not have. The fermata is the score's own.
+    double longestStop = 0.0;
+};
+
+Take take(const Bytes& score, double ticksPerBeat, const Performance& performance, bool follow) {
+    const QuietOutput quiet;
+    InProcessPlayer player(score, follow);
+    player.play(performance.strikes, follow);
+    Take result;
+    result.beatNotes.resize(kBeats);
+    std::vector<std::vector<int>> counts(2, std::vector<int>(kBeats, 0));
+    std::vector<double> halfBeatTimes;
+    for (const Onset& onset : player.onsets()) {
+        const int beat = onset.key - kFirstKey;
+        if (onset.channel > 1 || beat < 0 || beat >= kBeats) {
+            continue;
+        }
+        if (++counts[onset.channel][beat] == 1 && onset.channel == 0) {
+            result.beatNotes[beat] = onset.time;
+        }
+        halfBeatTimes.push_back(onset.time);
+    }
+    for (const auto& channel : counts) {
+        for (const int count : channel) {
+            result.skipped += count == 0 ? 1 : 0;
+            result.doubled += std::max(0, count - 1);
+        }
+    }
+    const std::size_t holdNote = 2 * kHoldBeat;
+    for (std::size_t k = 2 * kFirstMeasuredBeat; k < halfBeatTimes.size(); ++k) {
+        if (k != holdNote) {
+            const double stop = (halfBeatTimes[k] - halfBeatTimes[k - 1]) -
+                                (halfBeatTimes[k - 1] - halfBeatTimes[k - 2]);
+            result.longestStop = std::max(result.longestStop, stop);
+        }
+    }
+    for (const double tempo : player.beatTempos()) {
+        result.beatTempos.push_back(tempo * ticksPerBeat);
+    }
+    return result;
+}
+
+// Beats after the step until the player's tempo is within 2 % of the new one and stays so up
+// to the fermata; none if it never settles.
+std::optional<int> beatsToSettle(const Take& played) {
+    const double target = kBeatMs / (1.0 + kChange);
+    std::optional<int> settled;
+    for (int beat = kStepBeat; beat < kHoldBeat && beat < int(played.beatTempos.size()); ++beat) {
+        const bool within = std::fabs(played.beatTempos[beat] - target) <= kTempoTolerance * target;
+        if (!within) {
+            settled.reset();
+        } else if (!settled) {
+            settled = beat - kStepBeat;
+        }
+    }
+    return settled;
+}
+
+std::string number(double value, const char* format = "%.1f") {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+}  // namespace
+
+void followBesideSpecified(const measure::Setup&, ResultTable& table) {
+    MidiToScore converter({});
+    Bytes score;
+    if (!converter.convert(tappedFile(), score)) {
+        throw std::runtime_error(converter.getError());
+    }
+    const double ticksPerBeat = kBeatMs / converter.getTickMs();
+    double specifiedP95 = 0.0;
+    for (const bool follow : {false, true}) {
+        const std::string label = follow ? "follow" : "specified";
+        Samples errors;
+        Samples settling;
+        int unsettled = 0;
+        int skipped = 0;
+        int doubled = 0;
+        double longestStop = 0.0;
+        for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+            const Performance performance = perform(kJitterMs, seed);
+            const Take played = take(score, ticksPerBeat, performance, follow);
+            for (int beat = kFirstMeasuredBeat; beat < kBeats; ++beat) {
+                if (played.beatNotes[beat]) {
+                    errors.add(std::fabs(*played.beatNotes[beat] - performance.intended[beat]));
+                }
+            }
+            if (const std::optional<int> beats = beatsToSettle(played)) {
+                settling.add(*beats);
+            } else {
+                ++unsettled;
+            }
+            skipped += played.skipped;
+            doubled += played.doubled;
+            longestStop = std::max(longestStop, played.longestStop);
+        }
+        const double p95 = errors.percentile95();
+        std::string target = "p95 " + number(p95) + " ms";
+        if (follow) {
+            target += "; target median <= 15, p95 <= 45 and <= " + number(specifiedP95 / 2) +
+                      " (half the specified mode's)";
+        } else {
+            specifiedP95 = p95;
+        }
+        table.add("beat's first note from intended beat, " + label, "ms", errors, target);
+        const std::optional<int> steady =
+            beatsToSettle(take(score, ticksPerBeat, perform(0.0, 0), follow));
+        table.add("beats to tempo within 2 % after a 10 % step, " + label, "beat", settling,
+                  std::to_string(unsettled) + " of " + std::to_string(kSeeds) +
+                      " takes never; without jitter " +
+                      (steady ? std::to_string(*steady) : std::string("never")) +
+                      "; the tempo held at each beat, staying so; target <= 3");
+        table.add("notes skipped / doubled, " + label, "-", Samples(),
+                  std::to_string(skipped) + " / " + std::to_string(doubled) + " of " +
+                      std::to_string(2 * kBeats * kSeeds) + "; target 0 / 0");
+        table.add("longest stop at a late strike, " + label, "ms", Samples(),
+                  number(longestStop) + " ms beyond the half beat before; target <= " +
+                      number(BeatFollower::kDefaultWait * kBeatMs / (1.0 + kChange)) +
+                      " (the wait, a quarter of the fastest beat)");
+    }
+}
+
+}  // namespace figures

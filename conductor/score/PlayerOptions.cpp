@@ -1,0 +1,47 @@
+#include "conductor/score/PlayerOptions.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "conductor/score/BeatFollower.h"
+#include "conductor/score/DynamicsChoice.h"
+#include "conductor/score/ScoreEvent.h"
+#include "conductor/score/ScorePlayer.h"
+
+PlayerOptions::PlayerOptions(CommandLine& line)
+    : waitShare(BeatFollower::kDefaultWait), dynamics(Written) {
+    line.flag("--follow", "predict each beat and keep time; strikes correct it",
+              [this] { follow = true; });
+    line.value("--follow-wait", "FRACTION",
+               "share of a beat to go on past a late strike (0-0.5; 0.25)",
+               [this, &line](const std::string& value) {
+                   char* end = nullptr;
+                   waitShare = std::strtod(value.c_str(), &end);
+                   if (*end == '\0' && waitShare >= 0 && waitShare <= BeatFollower::kLongestWait) {
+                       return true;
+                   }
+                   std::cerr << line.programName()
+                             << ": --follow-wait takes a fraction of a beat from 0 to 0.5, not "
+                             << value << "\n";
+                   return false;
+               });
+    line.value(
+        "--dynamics", DynamicsChoice::kWords, "loudness led by the strikes, stick 2's y or dial 1",
+        [this, &line](const std::string& value) {
+            const std::optional<int> named = DynamicsChoice::named(value);
+            if (named) {
+                dynamics = *named;
+                return true;
+            }
+            std::cerr << line.programName() << ": " << DynamicsChoice::refusal(value) << "\n";
+            return false;
+        });
+}
+
+void PlayerOptions::apply(ScorePlayer& player, const double& passTime) const {
+    if (follow) {
+        player.useFollowMode(passTime, waitShare);
+    }
+    player.setDynamics(dynamics);
+}
