@@ -94,10 +94,13 @@ TEST_F(ClockLead, SteadyStrikesGiveTwentyFourEvenClocksABeatAtTheTempoLed) {
     tap->waitForQuiet(200, 3000);
     const auto times = clockTimes();
     // From the third strike on, the tempo is the one led.
+    // Counted between the moments the test struck: a strike that reaches conductor late moves
+    // one clock into the next beat, never more, and the beats together keep the count.
     for (std::size_t k = 2; k + 1 < strikes.size(); ++k) {
-        EXPECT_EQ(clocksBefore(strikes[k + 1]) - clocksBefore(strikes[k]), kClocksPerBeat)
+        EXPECT_NEAR(clocksBefore(strikes[k + 1]) - clocksBefore(strikes[k]), kClocksPerBeat, 1)
             << "beat " << k;
     }
+    EXPECT_NEAR(clocksBefore(strikes[7]) - clocksBefore(strikes[2]), 5 * kClocksPerBeat, 1);
     std::vector<double> intervals;
     for (long n = clocksBefore(strikes[2]) + 1; n < clocksBefore(strikes[7]); ++n) {
         intervals.push_back(millisecondsBetween(times[n - 1], times[n]));
