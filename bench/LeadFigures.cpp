@@ -1,7 +1,8 @@
 // The figures of conductor leading the rig: the phase of a Link follower on another machine at
 // each strike, and the spacing of the MIDI clock, both with the tempo conducted. The two
-// machines are network namespaces of the bench's own joined by a veth pair, so no Link traffic
-// leaves the run.
+// machines are network namespaces of the bench's own (PrivateNetwork: unshare -n, entered with
+// nsenter) joined by a veth pair, and both Link peers start only inside them, so no Link
+// traffic leaves the run; without them the figure is not taken.
 #include <time.h>
 
 #include <cmath>

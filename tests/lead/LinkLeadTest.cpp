@@ -1,6 +1,9 @@
 // conductor --link, heard by Link peers in networks of the test's own: LinkHut, which nobody
 // here wrote, beside it, and a follower of the test's own on another machine of a private
-// network.
+// network. Every peer, conductor included, is started inside the network namespaces that
+// PrivateNetwork makes (unshare -n, entered with nsenter), and the test binary runs in a
+// network namespace of its own as well (isolate --network): no Link multicast reaches the
+// machine's network.
 #include <gtest/gtest.h>
 
 #include <cmath>
