@@ -13,6 +13,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "tests/support/TestSupport.h"
+
 namespace {
 
 [[noreturn]] void execute(const Program::Launch& launch) {
@@ -105,14 +107,7 @@ bool Program::waitForText(const std::string& text, int times, int timeoutMs) con
 }
 
 long Program::mainThreadSleeps() const {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    const std::string key = "voluntary_ctxt_switches:";
-    for (std::string line; std::getline(status, line);) {
-        if (line.compare(0, key.size(), key) == 0) {
-            return std::stol(line.substr(key.size()));
-        }
-    }
-    return -1;
+    return testsupport::mainThreadSleeps(pid);
 }
 
 double Program::cpuSeconds() const {

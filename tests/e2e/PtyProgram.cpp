@@ -164,14 +164,7 @@ double PtyProgram::cpuSeconds() const {
 }
 
 long PtyProgram::mainThreadSleeps() const {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    const std::string key = "voluntary_ctxt_switches:";
-    for (std::string line; std::getline(status, line);) {
-        if (line.compare(0, key.size(), key) == 0) {
-            return std::stol(line.substr(key.size()));
-        }
-    }
-    return -1;
+    return testsupport::mainThreadSleeps(pid);
 }
 
 bool PtyProgram::waitForLineInput(int timeoutMs) {

@@ -61,6 +61,10 @@ std::vector<std::uint8_t> midiFileBytes(int format, int division,
 // Polls the condition until it holds or the time runs out; the last answer of the condition.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
 
+// The times the main thread of the process has gone to sleep of its own accord (its voluntary
+// context switches, from /proc); -1 when the process is gone. Linux only.
+long mainThreadSleeps(int pid);
+
 // The argv (or envp) of an exec: the words' characters, then a null pointer.
 std::vector<char*> execArray(std::vector<std::string>& words);
 

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "tests/support/TestSupport.h"
@@ -118,6 +119,17 @@ ProgramRun runProgram(const std::string& binary, const std::vector<std::string>&
         return std::string(bytes.begin(), bytes.end());
     };
     return {text(outPath), text(errPath), ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+long mainThreadSleeps(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string key = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, key.size(), key) == 0) {
+            return std::stol(line.substr(key.size()));
+        }
+    }
+    return -1;
 }
 
 }  // namespace testsupport
