@@ -23,7 +23,7 @@ void linkAndClock(const measure::Setup& setup, ResultTable& table);
 
 void scorecConversion(const measure::Setup& setup, ResultTable& table);
 
-// In this process: the player itself, in the specified baton mode and in follow mode.
-void followBesideSpecified(const measure::Setup& setup, ResultTable& table);
+// In this process: the player itself, in the default baton mode and in follow mode.
+void followBesideDefault(const measure::Setup& setup, ResultTable& table);
 
 }  // namespace figures

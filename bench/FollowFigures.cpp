@@ -1,8 +1,8 @@
-// Follow mode beside the specified baton mode: one seeded conductor's strikes, steady, ramped,
+// Follow mode beside the default baton mode: one seeded conductor's strikes, steady, ramped,
 // stepped and held at a fermata, played by both on a converted MIDI file.
 //
 // The player runs in this process, as the score tests drive it, so that the same strikes reach
-// both modes to the microsecond and every run gives the same figures: the specified mode gets a
+// both modes to the microsecond and every run gives the same figures: the default mode gets a
 // pass every millisecond and each strike on the millisecond it falls in, as the main loop gives
 // them; follow mode a pass at each of its wake times and one at each strike, on exact timing.
 // The programs' own latency is measured by the strike figures; here it would only add noise.
@@ -320,16 +320,16 @@ std::string number(double value, const char* format = "%.1f") {
 
 }  // namespace
 
-void followBesideSpecified(const measure::Setup&, ResultTable& table) {
+void followBesideDefault(const measure::Setup&, ResultTable& table) {
     MidiToScore converter({});
     Bytes score;
     if (!converter.convert(tappedFile(), score)) {
         throw std::runtime_error(converter.getError());
     }
     const double ticksPerBeat = kBeatMs / converter.getTickMs();
-    double specifiedP95 = 0.0;
+    double defaultP95 = 0.0;
     for (const bool follow : {false, true}) {
-        const std::string label = follow ? "follow" : "specified";
+        const std::string label = follow ? "follow" : "default";
         Samples errors;
         Samples settling;
         int unsettled = 0;
@@ -356,10 +356,10 @@ void followBesideSpecified(const measure::Setup&, ResultTable& table) {
         const double p95 = errors.percentile95();
         std::string target = "p95 " + number(p95) + " ms";
         if (follow) {
-            target += "; target median <= 15, p95 <= 45 and <= " + number(specifiedP95 / 2) +
-                      " (half the specified mode's)";
+            target += "; target median <= 15, p95 <= 45 and <= " + number(defaultP95 / 2) +
+                      " (half the default mode's)";
         } else {
-            specifiedP95 = p95;
+            defaultP95 = p95;
         }
         table.add("beat's first note from intended beat, " + label, "ms", errors, target);
         const std::optional<int> steady =

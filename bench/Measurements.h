@@ -21,7 +21,7 @@ struct Variant {
     std::vector<std::string> options;
     bool loaded = false;
 };
-// Quiet: the specified timing and the exact one; loaded: both again, and exact at real-time
+// Quiet: the default timing and the exact one; loaded: both again, and exact at real-time
 // priority.
 const std::vector<Variant>& latencyVariants();
 

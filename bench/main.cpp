@@ -31,7 +31,7 @@ const Figure kFigures[] = {
     {"burst-rillando", figures::rillandoBursts},
     {"scorec", figures::scorecConversion},
     {"link", figures::linkAndClock},
-    {"follow", figures::followBesideSpecified},
+    {"follow", figures::followBesideDefault},
 };
 
 bool chosen(const Figure& figure, const std::vector<std::string>& names) {

@@ -152,10 +152,10 @@ class SameMessages : public ScoreFixture, public ::testing::WithParamInterface<s
 };
 
 TEST_P(SameMessages, ExactTimingPlaysWhatTheWholeMillisecondTimingPlays) {
-    const Bytes specified = conduct(player);
+    const Bytes byWholeMilliseconds = conduct(player);
     const Bytes exact = conduct(exactPlayer);
-    EXPECT_GT(specified.size(), 100u);
-    EXPECT_EQ(exact, specified);
+    EXPECT_GT(byWholeMilliseconds.size(), 100u);
+    EXPECT_EQ(exact, byWholeMilliseconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scores, SameMessages,
