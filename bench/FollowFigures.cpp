@@ -35,7 +35,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr double kBeatMs = 500.0;
 constexpr double kJitterMs = 30.0;
 // The conductors: one seed each.
-constexpr unsigned kSeeds = 10;
+constexpr unsigned kSeeds = 40;
 // The sections of the tapper's performance, in beats.
 constexpr int kSteadyBeats = 16;
 constexpr int kRampBeats = 8;

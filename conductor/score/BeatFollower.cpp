@@ -26,6 +26,18 @@ bool BeatFollower::blocked(double due) const {
     return !beatClaimed && due > waitEnd;
 }
 
+// The beat falls where the predictor puts it, whatever the line drifted to since the last.
+void BeatFollower::scheduleBeat(long long position) {
+    predictedBeat.reset();
+    if (nextClaimed || !predictor.isStarted()) {
+        return;
+    }
+    const double ticks = static_cast<double>(position - predictorPosition);
+    const double wait = waitShare * ticks * predictor.msPerTick();
+    predictedBeat = predictor.nextBeat(ticks);
+    timing.anchor(*predictedBeat + std::min(predictor.nextBeatSpread(ticks), wait));
+}
+
 BeatFollower::Strike BeatFollower::strike(const Place& place, bool holdPoint, bool firstBeat,
                                           double writtenTempo) {
     const double now = passTime;
@@ -66,6 +78,10 @@ BeatFollower::Strike BeatFollower::strike(const Place& place, bool holdPoint, bo
     }
     predictorPosition = next;
     nextClaimed = true;
+    if (place.atBeat && predictedBeat && now >= *predictedBeat) {
+        // The beat was hesitating for this strike.
+        return Strike::ReleasesBeat;
+    }
     retime(place, predictor.beatTime(), next);
     return Strike::Retimed;
 }
@@ -108,7 +124,9 @@ double BeatFollower::passBeat(long long position, double at, bool& struck) {
     lineTime = at;
     linePosition = static_cast<double>(position);
     rate = predictor.msPerTick();
-    waitEnd = at + waitShare * static_cast<double>(beatLength) * rate;
+    waitEnd = std::min(at, predictedBeat.value_or(at)) +
+              waitShare * static_cast<double>(beatLength) * rate;
+    predictedBeat.reset();
     timing.anchor(at);
     return rate;
 }

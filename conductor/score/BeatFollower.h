@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "conductor/score/BeatPredictor.h"
 
 class ExactTiming;
@@ -13,7 +15,9 @@ class ExactTiming;
 // draws a new line from where the music is now to where the predictor puts the next beat.
 // Every beat is claimed by one strike: early (before it sounds), or late (after the prediction
 // let it pass, within the wait). A beat that passed unclaimed stops the music once the wait is
-// over, until its strike comes.
+// over, until its strike comes. A beat not claimed yet hesitates past its predicted time by the
+// prediction's own spread, at most the wait: the strike is as likely to come late as early,
+// and more so where the prediction is unsure, at the start or after a change of tempo.
 class BeatFollower {
   public:
     // Where playback stands when a strike comes: the pending event's score position, the
@@ -39,6 +43,8 @@ class BeatFollower {
     bool beatWaits(bool holdPoint, bool firstBeat) const;
     // Whether the event due at `due` waits for the strike of a beat that passed unclaimed.
     bool blocked(double due) const;
+    // The Beat at `position` is pending, due by the line: unless it is claimed, it hesitates.
+    void scheduleBeat(long long position);
     // A strike in this pass, where playback stands. `writtenTempo` starts the predictor at the
     // first strike of a score or after a tempo setting.
     Strike strike(const Place& place, bool holdPoint, bool firstBeat, double writtenTempo);
@@ -67,5 +73,7 @@ class BeatFollower {
     long long beatLength = 0;
     bool beatClaimed = true;
     bool nextClaimed = false;
+    // Where the line put the pending Beat, before it hesitated; the wait counts from there.
+    std::optional<double> predictedBeat;
     double waitEnd = 0.0;
 };

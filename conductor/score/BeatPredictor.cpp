@@ -1,5 +1,6 @@
 #include "conductor/score/BeatPredictor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -11,20 +12,14 @@ double squared(double value) {
 }  // namespace
 
 void BeatPredictor::start(double time, double msPerTick) {
-    started = true;
-    tempo = msPerTick;
-    pTempo = squared(kStartTempoSpread * msPerTick);
-    hold(time);
+    filters.assign(
+        1,
+        {TempoFilter::fromOneStrike(time, msPerTick, squared(kStartTempoSpread * msPerTick)), 1.0});
 }
 
-// One strike set the phase: it is as doubtful as a strike, which the next strike, knowing the
-// beat's length, puts in milliseconds.
 void BeatPredictor::hold(double time) {
-    phase = time;
-    phaseFromOneStrike = true;
-    pCross = 0.0;
-    recentErrors.clear();
-    run.assign(1, {time, 0.0});
+    const TempoFilter::State all = mixed(0.0).estimate();
+    filters.assign(1, {TempoFilter::fromOneStrike(time, all.tempo, all.pTempo), 1.0});
 }
 
 void BeatPredictor::strike(double time, double ticks) {
@@ -32,66 +27,87 @@ void BeatPredictor::strike(double time, double ticks) {
         hold(time);
         return;
     }
-    run.push_back({time, ticks});
-    if (run.size() > static_cast<std::size_t>(kChangeRun) + 1) {
-        run.pop_front();
+    // A beat set by one strike has its tempo in doubt already: a change there says no more.
+    if (!filters.front().filter.isFromOneStrike()) {
+        const TempoFilter changed = mixed(squared(kTempoChange * msPerTick()));
+        for (Weighted& each : filters) {
+            each.weight *= 1 - kChangeChance;
+        }
+        filters.push_back({changed, kChangeChance});
     }
-    if (correct(time, ticks)) {
-        restartBeforeRun();
+    std::vector<double> logLikelihoods;
+    for (Weighted& each : filters) {
+        logLikelihoods.push_back(each.filter.strike(time, ticks, kSpreads));
+    }
+    reweigh(logLikelihoods);
+    if (filters.size() > static_cast<std::size_t>(kFilters)) {
+        mergeOldest();
     }
 }
 
-// The tempo changed as the run of strikes began: the filter starts again at the strike before
-// the run, from the tempo it has, as doubtful of it as at a score's start, and takes the run's
-// strikes once more, so that the tempo's gain is as high as the first strikes' and falls as
-// new strikes come.
-void BeatPredictor::restartBeforeRun() {
-    const std::deque<Struck> strikes = run;
-    start(strikes.front().time, tempo);
-    for (std::size_t i = 1; i < strikes.size(); ++i) {
-        run.push_back(strikes[i]);
-        correct(strikes[i].time, strikes[i].ticks);
-    }
-    recentErrors.clear();
+// The two oldest filters become the likelier of them, with both weights: while the tempo holds,
+// that is the oldest, which has taken the most strikes; after a change, the one that began
+// there.
+void BeatPredictor::mergeOldest() {
+    const double weight = filters[0].weight + filters[1].weight;
+    const std::size_t dropped = filters[0].weight < filters[1].weight ? 0 : 1;
+    filters.erase(filters.begin() + static_cast<std::ptrdiff_t>(dropped));
+    filters.front().weight = weight;
 }
 
-bool BeatPredictor::correct(double time, double ticks) {
-    const double beatMs = ticks * tempo;
-    const double strikeVariance = squared(kStrikeSpread * beatMs);
-    if (phaseFromOneStrike) {
-        pPhase = strikeVariance;
-        phaseFromOneStrike = false;
+// Weights times likelihoods, in logarithms from the likeliest so that a strike far from every
+// prediction leaves weights to share.
+void BeatPredictor::reweigh(const std::vector<double>& logLikelihoods) {
+    std::vector<double> logWeights;
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+        logWeights.push_back(std::log(filters[i].weight) + logLikelihoods[i]);
     }
-    // Predict: the phase moves on by the beat, the tempo drifts.
-    const double predictedPhase = phase + beatMs;
-    const double p00 = pPhase + 2 * ticks * pCross + ticks * ticks * pTempo;
-    const double p01 = pCross + ticks * pTempo;
-    const double p11 = pTempo + squared(kTempoDrift * tempo);
-    const double innovation = time - predictedPhase;
-    const double s = p00 + strikeVariance;
-    const bool changed = std::fabs(recentMean(innovation / std::sqrt(s))) > kChangeThreshold;
-    // Correct.
-    const double gainPhase = p00 / s;
-    const double gainTempo = p01 / s;
-    phase = predictedPhase + gainPhase * innovation;
-    tempo += gainTempo * innovation;
-    pPhase = (1 - gainPhase) * p00;
-    pCross = (1 - gainPhase) * p01;
-    pTempo = p11 - gainTempo * p01;
-    return changed;
-}
-
-double BeatPredictor::recentMean(double error) {
-    recentErrors.push_back(error);
-    if (recentErrors.size() > static_cast<std::size_t>(kChangeRun)) {
-        recentErrors.pop_front();
-    }
-    if (recentErrors.size() < static_cast<std::size_t>(kChangeRun)) {
-        return 0.0;
-    }
+    const double likeliest = *std::max_element(logWeights.begin(), logWeights.end());
     double sum = 0.0;
-    for (double each : recentErrors) {
-        sum += each;
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+        filters[i].weight = std::exp(logWeights[i] - likeliest);
+        sum += filters[i].weight;
     }
-    return sum / kChangeRun;
+    for (Weighted& each : filters) {
+        each.weight /= sum;
+    }
+}
+
+double BeatPredictor::beatTime() const {
+    double sum = 0.0;
+    for (const Weighted& each : filters) {
+        sum += each.weight * each.filter.estimate().phase;
+    }
+    return sum;
+}
+
+double BeatPredictor::msPerTick() const {
+    double sum = 0.0;
+    for (const Weighted& each : filters) {
+        sum += each.weight * each.filter.estimate().tempo;
+    }
+    return sum;
+}
+
+double BeatPredictor::nextBeatSpread(double ticks) const {
+    const double mean = nextBeat(ticks);
+    double variance = 0.0;
+    for (const Weighted& each : filters) {
+        variance += each.weight * (each.filter.nextBeatVariance(ticks, kSpreads) +
+                                   squared(each.filter.nextBeat(ticks) - mean));
+    }
+    return std::sqrt(variance);
+}
+
+TempoFilter BeatPredictor::mixed(double extraTempoVariance) const {
+    const double phase = beatTime();
+    const double tempo = msPerTick();
+    TempoFilter::State all{phase, tempo, 0.0, 0.0, extraTempoVariance};
+    for (const Weighted& each : filters) {
+        const TempoFilter::State& one = each.filter.estimate();
+        all.pPhase += each.weight * (one.pPhase + squared(one.phase - phase));
+        all.pCross += each.weight * (one.pCross + (one.phase - phase) * (one.tempo - tempo));
+        all.pTempo += each.weight * (one.pTempo + squared(one.tempo - tempo));
+    }
+    return TempoFilter(all);
 }

@@ -1,71 +1,65 @@
 #pragma once
 
-#include <deque>
+#include <vector>
 
-// Predicts when the next beat falls and is corrected by each strike: a Kalman filter on two
-// values, the time of the last beat and the tempo in milliseconds a score tick, as score
-// followers and accompaniment systems track a performer.
+#include "conductor/score/TempoFilter.h"
+
+// Predicts when the next beat falls and is corrected by each strike: Bayesian online
+// change-point detection (Adams and MacKay) over Kalman filters on the last beat's time and the
+// tempo (TempoFilter), as score followers and accompaniment systems track a performer.
 //
-// Between beats the phase moves on by the tempo; the tempo drifts a little from beat to beat
-// (kTempoDrift of itself); a strike lands around its beat with kStrikeSpread of a beat's length.
-// The gains come from those spreads, so the first strikes of a piece set the tempo quickly and
-// later ones correct it gently, and a single wavering strike moves the music by a fraction of
-// its error. When the last kChangeRun strikes, each measured by the spread the filter expected,
-// lie on average more than kChangeThreshold of it to one side, the performer has changed tempo:
-// the filter starts again at the strike before that run, doubting its tempo as at the start,
-// and takes the run's strikes again, so that it follows within a few beats.
+// The performer may have changed tempo at any beat, with kChangeChance. Each filter takes the
+// strikes since one such beat, on the hypothesis that the tempo last changed there: it started
+// from what the predictor knew then, with kTempoChange of the tempo more doubt of it. Each is
+// weighted by how well it predicted the strikes since, and the prediction is the weighted mean.
+// While the tempo holds, the longest filters weigh most and a wavering strike moves the music
+// by a small share of its error; after a change, the filters that began at it soon outweigh
+// the rest, and the music follows within a few beats. Past kFilters filters, the two oldest
+// become the likelier of them.
 //
-// A third value, the tempo's rate of change, would follow a ramp without lag; tried with strikes
-// spread 6 % of a beat, it let that spread into steady playing more than it gained on ramps (the
-// bench's tapper replayed on the predictor alone: median error 19 ms against 16), so the tempo
-// only drifts.
+// Filters that also track the tempo's rate of change would follow a ramp without lag; tried
+// with strikes spread 6 % of a beat, they let that spread into the tempo more than they gained
+// on ramps (the bench's tapper replayed on 100 takes: p95 error 47 ms against 46, and the tempo
+// stayed within 2 % after a step far less often).
 class BeatPredictor {
   public:
     // A strike's spread around its beat, and the tempo's drift a beat, as fractions.
-    static constexpr double kStrikeSpread = 0.06;
-    static constexpr double kTempoDrift = 0.002;
+    static constexpr TempoFilter::Spreads kSpreads{0.06, 0.001};
     // How far the written tempo may be from the one the performer takes at the start.
     static constexpr double kStartTempoSpread = 0.25;
-    static constexpr int kChangeRun = 3;
-    static constexpr double kChangeThreshold = 1.5;
+    static constexpr double kChangeChance = 0.1;
+    static constexpr double kTempoChange = 0.045;
+    static constexpr int kFilters = 12;
 
     // The first strike: the beat is at `time`, the tempo is taken to be about `msPerTick`.
     void start(double time, double msPerTick);
-    bool isStarted() const { return started; }
+    bool isStarted() const { return !filters.empty(); }
     // A strike at `time` for the beat `ticks` after the last one: the prediction for it,
     // corrected by it. A beat of no ticks says nothing of the tempo: it holds.
     void strike(double time, double ticks);
     // The beat is at `time` whatever was predicted, the tempo stays: after a hold point or a
     // wait, where the time since the last beat says nothing of the tempo.
     void hold(double time);
-    void stop() { started = false; }
+    void stop() { filters.clear(); }
 
     // The estimate of the last beat's time, and of the tempo.
-    double beatTime() const { return phase; }
-    double msPerTick() const { return tempo; }
-    // When the beat `ticks` after the last one falls.
-    double nextBeat(double ticks) const { return phase + ticks * tempo; }
+    double beatTime() const;
+    double msPerTick() const;
+    // When the beat `ticks` after the last one falls, and the spread (standard deviation) of
+    // that prediction, the strike's own spread left out.
+    double nextBeat(double ticks) const { return beatTime() + ticks * msPerTick(); }
+    double nextBeatSpread(double ticks) const;
 
   private:
-    struct Struck {
-        double time;
-        double ticks;
+    struct Weighted {
+        TempoFilter filter;
+        double weight;
     };
-    // One step of the filter; true when the strikes have strayed to one side for long enough.
-    bool correct(double time, double ticks);
-    void restartBeforeRun();
-    // The mean of the last strikes' errors, once there are kChangeRun of them.
-    double recentMean(double error);
+    // The one filter with the mean and covariance of all, the tempo `extraTempoVariance` more
+    // doubtful.
+    TempoFilter mixed(double extraTempoVariance) const;
+    void reweigh(const std::vector<double>& logLikelihoods);
+    void mergeOldest();
 
-    bool started = false;
-    double phase = 0.0;
-    double tempo = 1.0;
-    // The covariance of phase and tempo.
-    double pPhase = 0.0, pCross = 0.0, pTempo = 0.0;
-    // The phase was set by a strike (the first, or one after a hold), with its spread.
-    bool phaseFromOneStrike = false;
-    // The last strikes' errors, each over the spread expected for it.
-    std::deque<double> recentErrors;
-    // The strikes since the one before the run of recentErrors, that one first.
-    std::deque<Struck> run;
+    std::vector<Weighted> filters;
 };

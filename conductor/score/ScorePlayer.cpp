@@ -449,6 +449,9 @@ bool ScorePlayer::waitsForStrike() const {
 
 void ScorePlayer::scheduleNext() {
     timing->scheduleNext(pending.delta, state.tempo, state.noBatonMode);
+    if (follower && pending.type == Beat && !state.noBatonMode && !state.clockMode) {
+        follower->scheduleBeat(reader.getScorePosition());
+    }
 }
 
 std::optional<double> ScorePlayer::wakeTime() const {

@@ -257,6 +257,24 @@ TEST_F(KovexTakes, SendsMidiClockToTheDeviceNamed) {
     EXPECT_EQ(rig.quit(), 0) << rig.program().screen();
 }
 
+// So are the ones that say how the music follows: in follow mode the take's beat markers say
+// which beats were struck.
+TEST_F(KovexTakes, PassesFollowModeOnToConductor) {
+    KovexRig rig(dir.path());
+    rig.start({"conduct", "--beat-ms", "200", "--follow", "--follow-wait", "0.3", "--synth",
+               dir.file("synth"), "--takes", rig.takes(), dir.file("hymn.mid")});
+    // The recording is written as it goes.
+    const std::string struck = "beat 4 struck";
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        const std::vector<std::string> files = rig.takeFiles();
+        const std::vector<std::uint8_t> take =
+            files.empty() ? std::vector<std::uint8_t>()
+                          : testsupport::readFileBytes(rig.takes() + "/" + files[0]);
+        return std::search(take.begin(), take.end(), struck.begin(), struck.end()) != take.end();
+    })) << rig.program().screen();
+    EXPECT_EQ(rig.quit(), 0) << rig.program().screen();
+}
+
 struct Ending : NamedCase {
     int signal;
     int status;

@@ -71,10 +71,12 @@ TEST_F(FollowPlayback, SteadyStrikesConvergeToTheirTempo) {
     startWith(beats());
     strikeSteadily(12);
     EXPECT_NEAR(player.getState().tempo * kTicks, kBeatMs, 0.02 * kBeatMs);
-    // The beat after the last strike falls where the strikes would put it.
-    sleepUntil(beatTime(12) + 5);
+    // The beat after the last strike falls where the strikes would put it, or a little after,
+    // hesitating for its strike.
+    sleepUntil(beatTime(12) + kBeatMs / 4);
     ASSERT_TRUE(timeOf(kOnBeat + 12));
-    EXPECT_NEAR(*timeOf(kOnBeat + 12), beatTime(12), 10.0);
+    EXPECT_GT(*timeOf(kOnBeat + 12), beatTime(12) - 10.0);
+    EXPECT_LT(*timeOf(kOnBeat + 12), beatTime(12) + kBeatMs / 10);
     expectEveryNoteOnceInOrder();
 }
 
@@ -82,13 +84,23 @@ TEST_F(FollowPlayback, ALateStrikeWithinTheWaitDoesNotStopTheNotes) {
     startWith(beats());
     strikeSteadily(8);
     strikeAt(beatTime(8) + 80);
+    // The beat did not wait for its strike.
     ASSERT_TRUE(timeOf(kOnBeat + 8));
-    EXPECT_LT(*timeOf(kOnBeat + 8), beatTime(8) + 5);
+    EXPECT_LT(*timeOf(kOnBeat + 8), beatTime(8) + 80);
     sleepUntil(beatTime(9) - 1);
     // The off-beat came on, a little later than written for the late strike.
     ASSERT_TRUE(timeOf(kOffBeat + 8));
     EXPECT_GT(*timeOf(kOffBeat + 8), beatTime(8) + kBeatMs / 2);
     EXPECT_LT(*timeOf(kOffBeat + 8), beatTime(8) + kBeatMs / 2 + 80);
+    expectEveryNoteOnceInOrder();
+}
+
+TEST_F(FollowPlayback, AStrikeJustAfterThePredictedBeatSoundsTheBeatAtOnce) {
+    startWith(beats());
+    strikeSteadily(8);
+    strikeAt(beatTime(8) + 3);
+    ASSERT_TRUE(timeOf(kOnBeat + 8));
+    EXPECT_EQ(*timeOf(kOnBeat + 8), beatTime(8) + 3);
     expectEveryNoteOnceInOrder();
 }
 
