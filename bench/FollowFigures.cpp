@@ -1,5 +1,6 @@
 // Follow mode beside the default baton mode: one seeded conductor's strikes, steady, ramped,
-// stepped and held at a fermata, played by both on a converted MIDI file.
+// stepped and held at a fermata, played by both on a converted MIDI file; and beside them the
+// floor, a predictor told where and how the tempo changes.
 //
 // The player runs in this process, as the score tests drive it, so that the same strikes reach
 // both modes to the microsecond and every run gives the same figures: the default mode gets a
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -298,11 +300,11 @@ Take take(const Bytes& score, double ticksPerBeat, const Performance& performanc
 
 // Beats after the step until the player's tempo is within 2 % of the new one and stays so up
 // to the fermata; none if it never settles.
-std::optional<int> beatsToSettle(const Take& played) {
+std::optional<int> beatsToSettle(const std::vector<double>& beatTempos) {
     const double target = kBeatMs / (1.0 + kChange);
     std::optional<int> settled;
-    for (int beat = kStepBeat; beat < kHoldBeat && beat < int(played.beatTempos.size()); ++beat) {
-        const bool within = std::fabs(played.beatTempos[beat] - target) <= kTempoTolerance * target;
+    for (int beat = kStepBeat; beat < kHoldBeat && beat < int(beatTempos.size()); ++beat) {
+        const bool within = std::fabs(beatTempos[beat] - target) <= kTempoTolerance * target;
         if (!within) {
             settled.reset();
         } else if (!settled) {
@@ -312,10 +314,157 @@ std::optional<int> beatsToSettle(const Take& played) {
     return settled;
 }
 
+// A floor for follow mode: a predictor told where each change of the tapper's tempo begins and
+// its shape, and not its size. It takes each beat's time as a least-squares sum of an offset,
+// the tempo, the ramp's shape, the step's change of tempo and the fermata's offset, fitted to
+// the strikes before the beat, and plays by follow mode's rules: an early strike weighed against
+// the prediction, a late one waited for by the prediction's spread, at most the wait.
+constexpr int kTerms = 5;
+using Terms = std::array<double, kTerms>;
+using Equations = std::array<Terms, kTerms>;
+
+Terms termsAt(int beat) {
+    double ramp = 0.0;
+    for (int b = kSteadyBeats; b < std::min(beat, kSteadyBeats + 2 * kRampBeats); ++b) {
+        ramp += kBeatMs - beatLengthAfter(b);
+    }
+    return {1.0, double(beat), ramp / kBeatMs, double(std::max(0, beat - kStepBeat)),
+            beat >= kHoldBeat ? 1.0 : 0.0};
+}
+
+// Solves a x = y by elimination with partial pivoting.
+Terms solved(Equations a, Terms y) {
+    for (int column = 0; column < kTerms; ++column) {
+        int pivot = column;
+        for (int row = column + 1; row < kTerms; ++row) {
+            if (std::fabs(a[row][column]) > std::fabs(a[pivot][column])) {
+                pivot = row;
+            }
+        }
+        std::swap(a[column], a[pivot]);
+        std::swap(y[column], y[pivot]);
+        for (int row = 0; row < kTerms; ++row) {
+            if (row != column) {
+                const double factor = a[row][column] / a[column][column];
+                for (int k = column; k < kTerms; ++k) {
+                    a[row][k] -= factor * a[column][k];
+                }
+                y[row] -= factor * y[column];
+            }
+        }
+    }
+    for (int row = 0; row < kTerms; ++row) {
+        y[row] /= a[row][row];
+    }
+    return y;
+}
+
+double dot(const Terms& a, const Terms& b) {
+    double sum = 0.0;
+    for (int i = 0; i < kTerms; ++i) {
+        sum += a[i] * b[i];
+    }
+    return sum;
+}
+
+struct Fit {
+    Equations equations;
+    Terms coefficients;
+};
+
+// The terms fitted to the first `count` strikes.
+Fit toldFit(const std::vector<double>& strikes, int count) {
+    // A term no strike has shown yet stays 0, and leaves a prediction as unsure as can be.
+    constexpr double kRidge = 1e-6;
+    Fit fit{};
+    Terms y{};
+    for (int k = 0; k < count; ++k) {
+        const Terms f = termsAt(k);
+        for (int i = 0; i < kTerms; ++i) {
+            y[i] += f[i] * strikes[k];
+            for (int j = 0; j < kTerms; ++j) {
+                fit.equations[i][j] += f[i] * f[j];
+            }
+        }
+    }
+    for (int i = 0; i < kTerms; ++i) {
+        fit.equations[i][i] += kRidge;
+    }
+    fit.coefficients = solved(fit.equations, y);
+    return fit;
+}
+
+struct Told {
+    double beat;
+    double variance;
+};
+
+// The told prediction of `beat` from the strikes before it, and its variance.
+Told toldPrediction(const std::vector<double>& strikes, int beat) {
+    const Fit fit = toldFit(strikes, beat);
+    const Terms f = termsAt(beat);
+    return {dot(f, fit.coefficients),
+            std::min(kJitterMs * kJitterMs * dot(f, solved(fit.equations, f)), kBeatMs * kBeatMs)};
+}
+
+// The told tempo, in milliseconds a beat, once `beat` has been struck.
+double toldTempo(const std::vector<double>& strikes, int beat) {
+    const Fit fit = toldFit(strikes, beat + 1);
+    return dot(termsAt(beat + 1), fit.coefficients) - dot(termsAt(beat), fit.coefficients);
+}
+
+// When follow mode's rules sound a beat told as `told` and struck at `strike`.
+double toldNote(const Told& told, double strike) {
+    const double strikeVariance = kJitterMs * kJitterMs;
+    const double wait = BeatFollower::kDefaultWait * kBeatMs / (1.0 + kChange);
+    const double hesitation = std::min(std::sqrt(told.variance), wait);
+    if (strike < told.beat) {
+        return told.beat + told.variance / (told.variance + strikeVariance) * (strike - told.beat);
+    }
+    return std::min(strike, told.beat + hesitation);
+}
+
+void addToldErrors(const Performance& performance, Samples& errors) {
+    for (int beat = kFirstMeasuredBeat; beat < kBeats; ++beat) {
+        const double strike = performance.strikes[beat];
+        const double note = beat == kHoldBeat
+                                ? strike
+                                : toldNote(toldPrediction(performance.strikes, beat), strike);
+        errors.add(std::fabs(note - performance.intended[beat]));
+    }
+}
+
 std::string number(double value, const char* format = "%.1f") {
     char text[32];
     std::snprintf(text, sizeof text, format, value);
     return text;
+}
+
+void addToldFloor(ResultTable& table) {
+    Samples errors;
+    Samples settling;
+    int unsettled = 0;
+    for (unsigned seed = 1; seed <= kSeeds; ++seed) {
+        const Performance performance = perform(kJitterMs, seed);
+        addToldErrors(performance, errors);
+        std::vector<double> tempos(kHoldBeat, 0.0);
+        for (int beat = kStepBeat; beat < kHoldBeat; ++beat) {
+            tempos[beat] = toldTempo(performance.strikes, beat);
+        }
+        if (const std::optional<int> beats = beatsToSettle(tempos)) {
+            settling.add(*beats);
+        } else {
+            ++unsettled;
+        }
+    }
+    const std::string told =
+        "a predictor told where each change of tempo begins and its shape, "
+        "not its size, by follow mode's rules: a floor for follow mode";
+    table.add("beat's first note from intended beat, told", "ms", errors,
+              "p95 " + number(errors.percentile95()) + " ms; " + told);
+    table.add(
+        "beats to tempo within 2 % after a 10 % step, told", "beat", settling,
+        std::to_string(unsettled) + " of " + std::to_string(kSeeds) + " takes never; " + told);
 }
 
 }  // namespace
@@ -344,7 +493,7 @@ void followBesideDefault(const measure::Setup&, ResultTable& table) {
                     errors.add(std::fabs(*played.beatNotes[beat] - performance.intended[beat]));
                 }
             }
-            if (const std::optional<int> beats = beatsToSettle(played)) {
+            if (const std::optional<int> beats = beatsToSettle(played.beatTempos)) {
                 settling.add(*beats);
             } else {
                 ++unsettled;
@@ -363,7 +512,7 @@ void followBesideDefault(const measure::Setup&, ResultTable& table) {
         }
         table.add("beat's first note from intended beat, " + label, "ms", errors, target);
         const std::optional<int> steady =
-            beatsToSettle(take(score, ticksPerBeat, perform(0.0, 0), follow));
+            beatsToSettle(take(score, ticksPerBeat, perform(0.0, 0), follow).beatTempos);
         table.add("beats to tempo within 2 % after a 10 % step, " + label, "beat", settling,
                   std::to_string(unsettled) + " of " + std::to_string(kSeeds) +
                       " takes never; without jitter " +
@@ -377,6 +526,7 @@ void followBesideDefault(const measure::Setup&, ResultTable& table) {
                       number(BeatFollower::kDefaultWait * kBeatMs / (1.0 + kChange)) +
                       " (the wait, a quarter of the fastest beat)");
     }
+    addToldFloor(table);
 }
 
 }  // namespace figures
