@@ -26,7 +26,7 @@ bool BeatFollower::blocked(double due) const {
     return !beatClaimed && due > waitEnd;
 }
 
-// The beat falls where the predictor puts it, whatever the line drifted to since the last.
+// Where the predictor puts the beat, whatever the line drifted to since the last.
 void BeatFollower::scheduleBeat(long long position) {
     predictedBeat.reset();
     if (nextClaimed || !predictor.isStarted()) {
@@ -124,8 +124,7 @@ double BeatFollower::passBeat(long long position, double at, bool& struck) {
     lineTime = at;
     linePosition = static_cast<double>(position);
     rate = predictor.msPerTick();
-    waitEnd = std::min(at, predictedBeat.value_or(at)) +
-              waitShare * static_cast<double>(beatLength) * rate;
+    waitEnd = predictedBeat.value_or(at) + waitShare * static_cast<double>(beatLength) * rate;
     predictedBeat.reset();
     timing.anchor(at);
     return rate;

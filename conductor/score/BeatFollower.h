@@ -43,7 +43,8 @@ class BeatFollower {
     bool beatWaits(bool holdPoint, bool firstBeat) const;
     // Whether the event due at `due` waits for the strike of a beat that passed unclaimed.
     bool blocked(double due) const;
-    // The Beat at `position` is pending, due by the line: unless it is claimed, it hesitates.
+    // The Beat at `position` is pending: unless a strike has claimed it, it is due where the
+    // predictor puts it, and hesitates.
     void scheduleBeat(long long position);
     // A strike in this pass, where playback stands. `writtenTempo` starts the predictor at the
     // first strike of a score or after a tempo setting.
@@ -73,7 +74,7 @@ class BeatFollower {
     long long beatLength = 0;
     bool beatClaimed = true;
     bool nextClaimed = false;
-    // Where the line put the pending Beat, before it hesitated; the wait counts from there.
+    // Where the predictor put the pending Beat, before it hesitated; the wait counts from there.
     std::optional<double> predictedBeat;
     double waitEnd = 0.0;
 };
