@@ -49,14 +49,16 @@ BeatFollower::Strike BeatFollower::strike(const Place& place, bool holdPoint, bo
         }
         predictorPosition = place.pending;
         nextClaimed = true;
+        heldStrike.reset();
         return Strike::ReleasesBeat;
     }
     if (!beatClaimed) {
         // The late strike of the beat the prediction let pass; after the wait it is the beat.
         if (now <= waitEnd) {
             predictor.strike(now, static_cast<double>(beatPosition - predictorPosition));
+            heldStrike.reset();
         } else {
-            predictor.hold(now);
+            strikeAfterWait(now);
         }
         predictorPosition = beatPosition;
         const long long next = nextBeatPosition(place);
@@ -78,12 +80,26 @@ BeatFollower::Strike BeatFollower::strike(const Place& place, bool holdPoint, bo
     }
     predictorPosition = next;
     nextClaimed = true;
+    heldStrike.reset();
     if (place.atBeat && predictedBeat && now >= *predictedBeat) {
         // The beat was hesitating for this strike.
         return Strike::ReleasesBeat;
     }
     retime(place, predictor.beatTime(), next);
     return Strike::Retimed;
+}
+
+// A strike after the wait is the beat, which says nothing of the tempo: a pause. But when the
+// beat before was struck after its wait too, the performer has taken a slower tempo than the
+// music's, and the two strikes measure it afresh, as the first two of a score do.
+void BeatFollower::strikeAfterWait(double now) {
+    if (heldStrike && heldStrike->position == predictorPosition) {
+        predictor.start(heldStrike->time, predictor.msPerTick());
+        predictor.strike(now, static_cast<double>(beatPosition - heldStrike->position));
+    } else {
+        predictor.hold(now);
+    }
+    heldStrike = HeldStrike{now, beatPosition};
 }
 
 // The next Beat is pending, or it is taken to come as long after the last as that one came

@@ -56,6 +56,7 @@ class BeatFollower {
     double msPerTick() const { return rate; }
 
   private:
+    void strikeAfterWait(double now);
     // A new line from where the music is now to `target`, the time of the beat at `beatAt`.
     void retime(const Place& place, double target, long long beatAt);
     long long nextBeatPosition(const Place& place) const;
@@ -74,6 +75,12 @@ class BeatFollower {
     long long beatLength = 0;
     bool beatClaimed = true;
     bool nextClaimed = false;
+    // The last strike, when it came after its beat's wait.
+    struct HeldStrike {
+        double time;
+        long long position;
+    };
+    std::optional<HeldStrike> heldStrike;
     // Where the predictor put the pending Beat, before it hesitated; the wait counts from there.
     std::optional<double> predictedBeat;
     double waitEnd = 0.0;

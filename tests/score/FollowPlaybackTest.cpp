@@ -80,6 +80,26 @@ TEST_F(FollowPlayback, SteadyStrikesConvergeToTheirTempo) {
     expectEveryNoteOnceInOrder();
 }
 
+class StrikesFarFromTheWrittenTempo : public FollowPlayback,
+                                      public ::testing::WithParamInterface<double> {};
+
+// Far from the written 480 ms a beat: slower strikes come after each beat's wait, faster ones
+// before their beats.
+TEST_P(StrikesFarFromTheWrittenTempo, SetTheTempo) {
+    const double beatMs = GetParam();
+    startWith(beats());
+    for (int k = 0; k < 10; ++k) {
+        strikeAt(1000.0 + k * beatMs);
+    }
+    // The tempo the last beat was played at.
+    sleepUntil(1000.0 + 9.5 * beatMs);
+    EXPECT_NEAR(player.getState().tempo * kTicks, beatMs, 0.05 * beatMs);
+    expectEveryNoteOnceInOrder();
+}
+
+INSTANTIATE_TEST_SUITE_P(BeatLengths, StrikesFarFromTheWrittenTempo,
+                         ::testing::Values(800.0, 300.0));
+
 TEST_F(FollowPlayback, ALateStrikeWithinTheWaitDoesNotStopTheNotes) {
     startWith(beats());
     strikeSteadily(8);
