@@ -1,6 +1,7 @@
 #include "conductor/score/BeatFollower.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "conductor/score/ExactTiming.h"
 
@@ -41,6 +42,8 @@ void BeatFollower::scheduleBeat(long long position) {
 BeatFollower::Strike BeatFollower::strike(const Place& place, bool holdPoint, bool firstBeat,
                                           double writtenTempo) {
     const double now = passTime;
+    // Only a strike after its wait leaves one behind: every other strike claims a beat anew.
+    const std::optional<HeldStrike> held = std::exchange(heldStrike, std::nullopt);
     if (place.atBeat && beatWaits(holdPoint, firstBeat)) {
         if (!predictor.isStarted() || firstBeat) {
             predictor.start(now, writtenTempo);
@@ -49,16 +52,14 @@ BeatFollower::Strike BeatFollower::strike(const Place& place, bool holdPoint, bo
         }
         predictorPosition = place.pending;
         nextClaimed = true;
-        heldStrike.reset();
         return Strike::ReleasesBeat;
     }
     if (!beatClaimed) {
         // The late strike of the beat the prediction let pass; after the wait it is the beat.
         if (now <= waitEnd) {
             predictor.strike(now, static_cast<double>(beatPosition - predictorPosition));
-            heldStrike.reset();
         } else {
-            strikeAfterWait(now);
+            strikeAfterWait(now, held);
         }
         predictorPosition = beatPosition;
         const long long next = nextBeatPosition(place);
@@ -80,7 +81,6 @@ BeatFollower::Strike BeatFollower::strike(const Place& place, bool holdPoint, bo
     }
     predictorPosition = next;
     nextClaimed = true;
-    heldStrike.reset();
     if (place.atBeat && predictedBeat && now >= *predictedBeat) {
         // The beat was hesitating for this strike.
         return Strike::ReleasesBeat;
@@ -92,10 +92,10 @@ BeatFollower::Strike BeatFollower::strike(const Place& place, bool holdPoint, bo
 // A strike after the wait is the beat, which says nothing of the tempo: a pause. But when the
 // beat before was struck after its wait too, the performer has taken a slower tempo than the
 // music's, and the two strikes measure it afresh, as the first two of a score do.
-void BeatFollower::strikeAfterWait(double now) {
-    if (heldStrike && heldStrike->position == predictorPosition) {
-        predictor.start(heldStrike->time, predictor.msPerTick());
-        predictor.strike(now, static_cast<double>(beatPosition - heldStrike->position));
+void BeatFollower::strikeAfterWait(double now, const std::optional<HeldStrike>& held) {
+    if (held && held->position == predictorPosition) {
+        predictor.start(held->time, predictor.msPerTick());
+        predictor.strike(now, static_cast<double>(beatPosition - held->position));
     } else {
         predictor.hold(now);
     }

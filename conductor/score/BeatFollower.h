@@ -56,7 +56,13 @@ class BeatFollower {
     double msPerTick() const { return rate; }
 
   private:
-    void strikeAfterWait(double now);
+    // A strike that came after its beat's wait.
+    struct HeldStrike {
+        double time;
+        long long position;
+    };
+    // `held`: the strike before, if it came after its wait too.
+    void strikeAfterWait(double now, const std::optional<HeldStrike>& held);
     // A new line from where the music is now to `target`, the time of the beat at `beatAt`.
     void retime(const Place& place, double target, long long beatAt);
     long long nextBeatPosition(const Place& place) const;
@@ -76,10 +82,6 @@ class BeatFollower {
     bool beatClaimed = true;
     bool nextClaimed = false;
     // The last strike, when it came after its beat's wait.
-    struct HeldStrike {
-        double time;
-        long long position;
-    };
     std::optional<HeldStrike> heldStrike;
     // Where the predictor put the pending Beat, before it hesitated; the wait counts from there.
     std::optional<double> predictedBeat;

@@ -18,7 +18,7 @@ void BeatPredictor::start(double time, double msPerTick) {
 }
 
 void BeatPredictor::hold(double time) {
-    const TempoFilter::State all = mixed(0.0).estimate();
+    const TempoFilter::State all = mixture(0.0);
     filters.assign(1, {TempoFilter::fromOneStrike(time, all.tempo, all.pTempo), 1.0});
 }
 
@@ -29,7 +29,7 @@ void BeatPredictor::strike(double time, double ticks) {
     }
     // A beat set by one strike has its tempo in doubt already: a change there says no more.
     if (!filters.front().filter.isFromOneStrike()) {
-        const TempoFilter changed = mixed(squared(kTempoChange * msPerTick()));
+        const TempoFilter changed(mixture(squared(kTempoChange * msPerTick())));
         for (Weighted& each : filters) {
             each.weight *= 1 - kChangeChance;
         }
@@ -99,7 +99,7 @@ double BeatPredictor::nextBeatSpread(double ticks) const {
     return std::sqrt(variance);
 }
 
-TempoFilter BeatPredictor::mixed(double extraTempoVariance) const {
+TempoFilter::State BeatPredictor::mixture(double extraTempoVariance) const {
     const double phase = beatTime();
     const double tempo = msPerTick();
     TempoFilter::State all{phase, tempo, 0.0, 0.0, extraTempoVariance};
@@ -109,5 +109,5 @@ TempoFilter BeatPredictor::mixed(double extraTempoVariance) const {
         all.pCross += each.weight * (one.pCross + (one.phase - phase) * (one.tempo - tempo));
         all.pTempo += each.weight * (one.pTempo + squared(one.tempo - tempo));
     }
-    return TempoFilter(all);
+    return all;
 }

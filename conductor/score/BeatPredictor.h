@@ -55,9 +55,8 @@ class BeatPredictor {
         TempoFilter filter;
         double weight;
     };
-    // The one filter with the mean and covariance of all, the tempo `extraTempoVariance` more
-    // doubtful.
-    TempoFilter mixed(double extraTempoVariance) const;
+    // The mean and covariance of all the filters, the tempo `extraTempoVariance` more doubtful.
+    TempoFilter::State mixture(double extraTempoVariance) const;
     void reweigh(const std::vector<double>& logLikelihoods);
     void mergeOldest();
 

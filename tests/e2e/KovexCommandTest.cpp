@@ -158,15 +158,19 @@ class KovexTakes : public ::testing::Test {
         testsupport::writeText(dir.file("synth"), "");
     }
 
-    // A take played until the synthesizer has had some notes, then Q.
-    void take() {
-        KovexRig rig(dir.path());
+    // A take of the hymn started, played until the synthesizer has had some notes.
+    void startTake(KovexRig& rig) {
         const auto before = std::filesystem::file_size(dir.file("synth"));
         rig.start({"conduct", "--beat-ms", "200", "--synth", dir.file("synth"), "--takes",
                    rig.takes(), dir.file("hymn.mid")});
         ASSERT_TRUE(testsupport::waitFor([&] {
             return std::filesystem::file_size(dir.file("synth")) > before + 100;
         })) << rig.program().screen();
+    }
+    // Such a take, then Q.
+    void take() {
+        KovexRig rig(dir.path());
+        ASSERT_NO_FATAL_FAILURE(startTake(rig));
         EXPECT_EQ(rig.quit(), 0) << rig.program().screen();
     }
 
@@ -285,11 +289,7 @@ class KovexSignalled : public KovexTakes, public ::testing::WithParamInterface<E
 // A kill or a closed terminal ends the program in its own order, and the take is kept and drawn.
 TEST_P(KovexSignalled, EndsEverythingAndKeepsTheTake) {
     KovexRig rig(dir.path());
-    rig.start({"conduct", "--beat-ms", "200", "--synth", dir.file("synth"), "--takes", rig.takes(),
-               dir.file("hymn.mid")});
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        return std::filesystem::file_size(dir.file("synth")) > 100;
-    })) << rig.program().screen();
+    ASSERT_NO_FATAL_FAILURE(startTake(rig));
     rig.program().sendSignal(GetParam().signal);
     EXPECT_EQ(rig.program().waitForExit(30000), GetParam().status) << rig.program().screen();
     EXPECT_TRUE(rig.everythingEnded()) << testing::PrintToString(rig.processes());
@@ -306,11 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, KovexSignalled,
 // kovex killed beyond its traps, and then its terminal gone: the rig still ends, take and all.
 TEST_F(KovexTakes, EndsEverythingWhenKilledAndItsTerminalCloses) {
     KovexRig rig(dir.path());
-    rig.start({"conduct", "--beat-ms", "200", "--synth", dir.file("synth"), "--takes", rig.takes(),
-               dir.file("hymn.mid")});
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        return std::filesystem::file_size(dir.file("synth")) > 100;
-    })) << rig.program().screen();
+    ASSERT_NO_FATAL_FAILURE(startTake(rig));
     rig.program().sendSignal(SIGKILL);
     EXPECT_EQ(rig.program().waitForExit(), 128 + SIGKILL);
     rig.closeTerminal();
