@@ -22,9 +22,9 @@
 
 #include "bench/Figures.h"
 #include "conductor/baton/BatonReadings.h"
-#include "conductor/score/BeatFollower.h"
+#include "conductor/follow/BeatFollower.h"
 #include "conductor/score/MidiToScore.h"
-#include "conductor/score/ScorePlayer.h"
+#include "conductor/player/ScorePlayer.h"
 #include "tests/support/TestSupport.h"
 #include "toolkit/MidiFile.h"
 #include "toolkit/MidiSender.h"

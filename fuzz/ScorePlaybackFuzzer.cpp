@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "conductor/baton/BatonReadings.h"
-#include "conductor/score/ScorePlayer.h"
+#include "conductor/player/ScorePlayer.h"
 #include "fuzz/FuzzWorkspace.h"
 #include "toolkit/MidiSender.h"
 

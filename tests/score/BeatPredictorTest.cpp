@@ -3,7 +3,7 @@
 #include <cmath>
 #include <random>
 
-#include "conductor/score/BeatPredictor.h"
+#include "conductor/follow/BeatPredictor.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "conductor/score/ConductorCommands.h"
+#include "conductor/player/ConductorCommands.h"
 #include "conductor/score/ScoreEvent.h"
 #include "tests/score/ScoreFixture.h"
 #include "toolkit/platform/Console.h"

@@ -1,7 +1,7 @@
 #include <string>
 
-#include "conductor/score/EventActions.h"
-#include "conductor/score/PlaybackState.h"
+#include "conductor/player/EventActions.h"
+#include "conductor/player/PlaybackState.h"
 #include "conductor/score/ScoreEvent.h"
 #include "tests/score/ScoreFixture.h"
 

@@ -7,7 +7,7 @@
 #include "conductor/score/MidiToScore.h"
 #include "conductor/score/Piece.h"
 #include "conductor/score/ScoreEvent.h"
-#include "conductor/score/ScoreList.h"
+#include "conductor/player/ScoreList.h"
 #include "tests/score/ScoreFixture.h"
 #include "toolkit/MidiFile.h"
 

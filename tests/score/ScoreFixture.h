@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "conductor/baton/BatonReadings.h"
-#include "conductor/score/ScorePlayer.h"
+#include "conductor/player/ScorePlayer.h"
 #include "tests/support/TestSupport.h"
 #include "toolkit/MidiSender.h"
 

@@ -1,4 +1,4 @@
-#include "conductor/score/BeatPredictor.h"
+#include "conductor/follow/BeatPredictor.h"
 
 #include <algorithm>
 #include <cmath>

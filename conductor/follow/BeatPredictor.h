@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "conductor/score/TempoFilter.h"
+#include "conductor/follow/TempoFilter.h"
 
 // Predicts when the next beat falls and is corrected by each strike: Bayesian online
 // change-point detection (Adams and MacKay) over Kalman filters on the last beat's time and the

@@ -1,4 +1,4 @@
-#include "conductor/score/TempoFilter.h"
+#include "conductor/follow/TempoFilter.h"
 
 #include <cmath>
 

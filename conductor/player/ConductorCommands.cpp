@@ -1,10 +1,10 @@
-#include "conductor/score/ConductorCommands.h"
+#include "conductor/player/ConductorCommands.h"
 
 #include <iostream>
 #include <string>
 
 #include "conductor/baton/BatonLink.h"
-#include "conductor/score/ScorePlayer.h"
+#include "conductor/player/ScorePlayer.h"
 #include "toolkit/platform/Console.h"
 
 ConductorCommands::ConductorCommands(ScorePlayer& player, MidiSender& batonOut,

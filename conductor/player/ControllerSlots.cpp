@@ -1,4 +1,4 @@
-#include "conductor/score/ControllerSlots.h"
+#include "conductor/player/ControllerSlots.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "conductor/score/ScoreList.h"
+#include "conductor/player/ScoreList.h"
 
 #include "conductor/score/ScoreReader.h"
 

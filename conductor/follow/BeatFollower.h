@@ -1,23 +1,24 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <utility>
 
-#include "conductor/score/BeatPredictor.h"
-
-class ExactTiming;
+#include "conductor/follow/BeatPredictor.h"
 
 // Follow mode's timing of the beats: the music keeps going at the predicted tempo where a strike
 // has not come yet, for up to a fraction of a beat, and every strike corrects the tempo and the
 // phase of the rest of the beat instead of skipping or stopping it.
 //
 // It keeps a line from score position to time through the part of the beat being played, and
-// anchors the player's exact timing on it: events between beats fall on it, and each strike
-// draws a new line from where the music is now to where the predictor puts the next beat.
-// Every beat is claimed by one strike: early (before it sounds), or late (after the prediction
-// let it pass, within the wait). A beat that passed unclaimed stops the music once the wait is
-// over, until its strike comes. A beat not claimed yet hesitates past its predicted time by the
-// prediction's own spread, at most the wait: the strike is as likely to come late as early,
-// and more so where the prediction is unsure, at the start or after a change of tempo.
+// anchors the player's timing on it (through `anchor`: "the pending event is due then"): events
+// between beats fall on it, and each strike draws a new line from where the music is now to where
+// the predictor puts the next beat. Every beat is claimed by one strike: early (before it sounds),
+// or late (after the prediction let it pass, within the wait). A beat that passed unclaimed stops
+// the music once the wait is over, until its strike comes. A beat not claimed yet hesitates past
+// its predicted time by the prediction's own spread, at most the wait: the strike is as likely to
+// come late as early, and more so where the prediction is unsure, at the start or after a change of
+// tempo.
 class BeatFollower {
   public:
     // Where playback stands when a strike comes: the pending event's score position, the
@@ -34,8 +35,10 @@ class BeatFollower {
     static constexpr double kDefaultWait = 0.25;
     static constexpr double kLongestWait = 0.5;
 
-    BeatFollower(ExactTiming& timing, const double& passTime, double waitShare)
-        : timing(timing), passTime(passTime), waitShare(waitShare) {}
+    using Anchor = std::function<void(double)>;
+
+    BeatFollower(Anchor anchor, const double& passTime, double waitShare)
+        : anchor(std::move(anchor)), passTime(passTime), waitShare(waitShare) {}
 
     void startScore();
     // Whether the pending Beat waits for a strike: before the first strike, after a tempo
@@ -67,7 +70,7 @@ class BeatFollower {
     void retime(const Place& place, double target, long long beatAt);
     long long nextBeatPosition(const Place& place) const;
 
-    ExactTiming& timing;
+    Anchor anchor;
     const double& passTime;
     double waitShare;
     BeatPredictor predictor;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conductor/score/PlaybackTiming.h"
+#include "conductor/player/PlaybackTiming.h"
 
 // Timing to the fraction of a millisecond: every event due at or before the pass's time runs
 // in that pass, in score order, so a chord written as events a tick of 0 apart leaves in one

@@ -1,10 +1,10 @@
-#include "conductor/score/WholeMillisecondTiming.h"
+#include "conductor/player/WholeMillisecondTiming.h"
 
 #include <climits>
 #include <cmath>
 #include <cstdint>
 
-#include "conductor/score/PlaybackState.h"
+#include "conductor/player/PlaybackState.h"
 
 namespace {
 

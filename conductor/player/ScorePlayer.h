@@ -5,11 +5,11 @@
 #include <string>
 
 #include "conductor/lead/Lead.h"
-#include "conductor/score/EventActions.h"
-#include "conductor/score/PlaybackState.h"
-#include "conductor/score/PlaybackTiming.h"
+#include "conductor/player/EventActions.h"
+#include "conductor/player/PlaybackState.h"
+#include "conductor/player/PlaybackTiming.h"
+#include "conductor/player/ScoreList.h"
 #include "conductor/score/ScoreEvent.h"
-#include "conductor/score/ScoreList.h"
 #include "conductor/score/ScoreReader.h"
 
 class BeatFollower;

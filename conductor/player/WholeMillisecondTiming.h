@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conductor/score/PlaybackTiming.h"
+#include "conductor/player/PlaybackTiming.h"
 
 struct PlaybackState;
 

@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "conductor/score/ControllerSlots.h"
-#include "conductor/score/HeldNotes.h"
+#include "conductor/player/ControllerSlots.h"
+#include "conductor/player/HeldNotes.h"
 
 struct BatonReadings;
 struct PlaybackState;

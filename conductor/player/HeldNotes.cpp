@@ -1,4 +1,4 @@
-#include "conductor/score/HeldNotes.h"
+#include "conductor/player/HeldNotes.h"
 
 #include "toolkit/MidiSender.h"
 

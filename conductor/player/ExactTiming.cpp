@@ -1,4 +1,4 @@
-#include "conductor/score/ExactTiming.h"
+#include "conductor/player/ExactTiming.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "conductor/score/EventActions.h"
+#include "conductor/player/EventActions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "conductor/baton/BatonReadings.h"
-#include "conductor/score/PlaybackState.h"
+#include "conductor/player/PlaybackState.h"
 #include "conductor/score/ScoreEvent.h"
 #include "toolkit/MidiSender.h"
 

@@ -1,13 +1,13 @@
-#include "conductor/score/PlayerOptions.h"
+#include "conductor/player/PlayerOptions.h"
 
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
-#include "conductor/score/BeatFollower.h"
+#include "conductor/follow/BeatFollower.h"
+#include "conductor/player/ScorePlayer.h"
 #include "conductor/score/DynamicsChoice.h"
 #include "conductor/score/ScoreEvent.h"
-#include "conductor/score/ScorePlayer.h"
 
 PlayerOptions::PlayerOptions(CommandLine& line)
     : waitShare(BeatFollower::kDefaultWait), dynamics(Written) {

@@ -1,4 +1,4 @@
-#include "conductor/score/ScorePlayer.h"
+#include "conductor/player/ScorePlayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,10 +7,10 @@
 #include <iostream>
 
 #include "conductor/baton/BatonLink.h"
-#include "conductor/score/BeatFollower.h"
-#include "conductor/score/ExactTiming.h"
+#include "conductor/follow/BeatFollower.h"
+#include "conductor/player/ExactTiming.h"
+#include "conductor/player/WholeMillisecondTiming.h"
 #include "conductor/score/Piece.h"
-#include "conductor/score/WholeMillisecondTiming.h"
 #include "toolkit/platform/FilePaths.h"
 
 namespace {
@@ -39,7 +39,8 @@ void ScorePlayer::useExactTiming(const double& passTime) {
 
 void ScorePlayer::useFollowMode(const double& time, double waitShare) {
     auto exact = std::make_unique<ExactTiming>(time);
-    follower = std::make_unique<BeatFollower>(*exact, time, waitShare);
+    follower = std::make_unique<BeatFollower>(
+        [&timing = *exact](double due) { timing.anchor(due); }, time, waitShare);
     timing = std::move(exact);
     passTime = &time;
 }

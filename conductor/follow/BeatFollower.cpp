@@ -1,9 +1,7 @@
-#include "conductor/score/BeatFollower.h"
+#include "conductor/follow/BeatFollower.h"
 
 #include <algorithm>
 #include <utility>
-
-#include "conductor/score/ExactTiming.h"
 
 namespace {
 
@@ -36,7 +34,7 @@ void BeatFollower::scheduleBeat(long long position) {
     const double ticks = static_cast<double>(position - predictorPosition);
     const double wait = waitShare * ticks * predictor.msPerTick();
     predictedBeat = predictor.nextBeat(ticks);
-    timing.anchor(*predictedBeat + std::min(predictor.nextBeatSpread(ticks), wait));
+    anchor(*predictedBeat + std::min(predictor.nextBeatSpread(ticks), wait));
 }
 
 BeatFollower::Strike BeatFollower::strike(const Place& place, bool holdPoint, bool firstBeat,
@@ -123,7 +121,7 @@ void BeatFollower::retime(const Place& place, double target, long long beatAt) {
     }
     lineTime = now;
     linePosition = position;
-    timing.anchor(now + (static_cast<double>(place.pending) - position) * rate);
+    anchor(now + (static_cast<double>(place.pending) - position) * rate);
 }
 
 double BeatFollower::passBeat(long long position, double at, bool& struck) {
@@ -142,6 +140,6 @@ double BeatFollower::passBeat(long long position, double at, bool& struck) {
     rate = predictor.msPerTick();
     waitEnd = predictedBeat.value_or(at) + waitShare * static_cast<double>(beatLength) * rate;
     predictedBeat.reset();
-    timing.anchor(at);
+    anchor(at);
     return rate;
 }
