@@ -1,21 +1,32 @@
 #pragma once
 
+#include "conductor/score/MidiToScore.h"
 #include "shell/CommandLine.h"
 
 class ScorePlayer;
 
 // The player's options: `--follow` (follow mode, on exact timing), `--follow-wait FRACTION` (how
-// much of a beat the music runs on past a beat whose strike is late) and `--dynamics
-// strike|height|dial` (what leads the loudness of the notes).
+// much of a beat the music runs on past a beat whose strike is late), `--dynamics
+// strike|height|dial` (what leads the loudness of the notes), and how a MIDI piece is beaten:
+// `--beat QUARTERS`, `--beats-per-bar N|METER=N,...` and `--beats FILE`, as scorec takes them.
 class PlayerOptions {
   public:
     explicit PlayerOptions(CommandLine& line);
 
     // Sets the player up as the options ask; passTime is the main loop's time to the fraction.
     void apply(ScorePlayer& player, const double& passTime) const;
+    // How the MIDI pieces become scores, for a player whose timing is exact or not.
+    MidiToScore::Options conversion(bool exactTiming) const;
+    // Whether the beats come from a list, which belongs to one piece.
+    bool hasBeatList() const { return !converting.beatList.empty(); }
 
   private:
+    using ConversionSetter = std::string (*)(const std::string&, MidiToScore::Options&);
+    void addConversionOption(CommandLine& line, const std::string& name, const std::string& value,
+                             const std::string& help, ConversionSetter set);
+
     bool follow = false;
     double waitShare;
     int dynamics;
+    MidiToScore::Options converting;
 };

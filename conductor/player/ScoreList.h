@@ -17,13 +17,15 @@ class ScoreList {
 
     // The pieces in the order given; none leaves the numbered files. False with one line
     // naming the file and what is wrong, and the list as it was, when one cannot be read.
-    bool readPieces(const std::vector<std::string>& paths);
+    bool readPieces(const std::vector<std::string>& paths,
+                    const MidiToScore::Options& conversion = {});
     const std::string& getError() const { return error; }
 
     int size() const;
     // Replaces the reader's score with entry `slot`; false when its file does not open.
     bool open(int slot, ScoreReader& reader) const;
-    // What the screen shows as entry `slot` opens, open or not.
+    // What the screen shows as entry `slot` opens, open or not; a MIDI piece's line is followed
+    // by one saying how it was converted.
     std::string heading(int slot) const;
     // Whether a score that ends at entry `slot` is the last to play by itself.
     bool endsAfter(int slot) const;
