@@ -34,7 +34,7 @@ MeterBeats::MeterBeats(const MidiTempoMap& tempoMap, const Options& options, dou
         if (pickup) {
             addPickup(bars[0], firstNoteTick);
         } else {
-            addBar(bars[b]);
+            addBar(bars[b], b + 1 == bars.size());
         }
     }
     if (beats.empty()) {
@@ -154,8 +154,12 @@ void MeterBeats::addPickup(const Bar& bar, double firstNoteTick) {
     pickupBeats = count - first;
 }
 
-void MeterBeats::addBar(const Bar& bar) {
-    const int count = beatsIn(bar.end - bar.start, bar.unit);
+// The last bar, which the end of the file may cut anywhere, has a beat wherever one starts
+// before the end.
+void MeterBeats::addBar(const Bar& bar, bool last) {
+    const double length = bar.end - bar.start;
+    const int count =
+        last ? static_cast<int>(std::ceil(length / bar.unit - kSame)) : beatsIn(length, bar.unit);
     for (int k = 0; k < count; ++k) {
         beats.push_back({bar.start + k * bar.unit, k == 0});
     }

@@ -21,7 +21,7 @@
 // its beats counted back from the bar line, so that a quarter before 4/4 is beat 4 and a
 // pickup of no whole number of beats starts with part of a beat of silence; its silent beats
 // are left out. Inside a bar a remainder of half a beat or more is a beat of its own, a
-// smaller one belongs to the beat before it.
+// smaller one belongs to the beat before it; the last bar has a beat wherever one starts.
 class MeterBeats {
   public:
     // A day of beats at 120 bpm is 172,800; more only comes from a tempo nobody conducts. Beats
@@ -82,7 +82,7 @@ class MeterBeats {
     static std::string meterName(const Span& span);
     void readBars();
     void addPickup(const Bar& bar, double firstNoteTick);
-    void addBar(const Bar& bar);
+    void addBar(const Bar& bar, bool last);
     void addChoice(const Span& span);
 
     const MidiTempoMap& tempoMap;

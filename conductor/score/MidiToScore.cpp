@@ -60,6 +60,11 @@ const char* metaKind(int type) {
     }
 }
 
+// "1 beat", "3 beats".
+std::string counted(long count, const std::string& thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 }  // namespace
 
 bool MidiToScore::convert(const MidiFile& file, std::vector<std::uint8_t>& score) {
@@ -238,18 +243,15 @@ std::string MidiToScore::summary() const {
     }
     for (const MeterBeats::Choice& choice : choices) {
         line << (&choice == &choices.front() ? "" : ", ") << choice.meter << " in "
-             << choice.beatsPerBar << (choice.beatsPerBar == 1 ? " beat" : " beats") << " of "
-             << choice.unitQuarters << (choice.unitQuarters == 1 ? " quarter" : " quarters");
+             << counted(choice.beatsPerBar, "beat") << " of " << choice.unitQuarters
+             << (choice.unitQuarters == 1 ? " quarter" : " quarters");
     }
     const long bars = std::count_if(beats.begin(), beats.end(),
                                     [](const BeatList::Beat& beat) { return beat.barStart; });
-    line << "; "
-         << (pickupBeats == 0 ? std::string("no pickup")
-                              : "a pickup of " + std::to_string(pickupBeats) +
-                                    (pickupBeats == 1 ? " beat" : " beats"))
-         << "; " << bars << " bars, " << beats.size() << " beats; a tick of " << tickMs
-         << " ms, events moved by up to " << std::fixed << std::setprecision(3) << largestShiftMs
-         << " ms";
+    line << "; " << (pickupBeats == 0 ? "no pickup" : "a pickup of " + counted(pickupBeats, "beat"))
+         << "; " << counted(bars, "bar") << ", " << counted(long(beats.size()), "beat")
+         << "; a tick of " << tickMs << " ms, events moved by up to " << std::fixed
+         << std::setprecision(3) << largestShiftMs << " ms";
     return line.str();
 }
 
