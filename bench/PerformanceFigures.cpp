@@ -309,8 +309,8 @@ void addTake(const Run& run, Column column, Pool& pool) {
         } else if (note.ms >= first && note.ms <= last) {
             pool.others.add(std::fabs(time - (run.pianist.at(note.ms) + offset)));
         }
-        if (!note.onBeat && std::find(run.plan.times.begin(), run.plan.times.end(), time) !=
-                                run.plan.times.end()) {
+        if (!note.onBeat &&
+            std::find(run.plan.times.begin(), run.plan.times.end(), time) != run.plan.times.end()) {
             ++pool.soundedAtStrike;
         }
     }
@@ -352,15 +352,13 @@ std::string percent(int count, std::size_t of) {
 }
 
 void addRows(const std::string& label, const Pool& pool, ResultTable& table) {
-    table.add(label + ": beat's first note from pianist's beat", "ms", pool.beats,
-              "median " + number(pool.beats.median()) + ", p95 " +
-                  number(pool.beats.percentile95()) + "; >60 ms early " +
-                  percent(pool.early, pool.beats.size()) + ", >60 ms late " +
-                  percent(pool.late, pool.beats.size()) + " of " +
-                  std::to_string(pool.beats.size()));
+    table.add(
+        label + ": beat's first note from pianist's beat", "ms", pool.beats,
+        "median " + number(pool.beats.median()) + ", p95 " + number(pool.beats.percentile95()) +
+            "; >60 ms early " + percent(pool.early, pool.beats.size()) + ", >60 ms late " +
+            percent(pool.late, pool.beats.size()) + " of " + std::to_string(pool.beats.size()));
     if (!pool.missedBeats.empty()) {
-        table.add(label + ": struck beats' first note from pianist's beat", "ms",
-                  pool.struckBeats,
+        table.add(label + ": struck beats' first note from pianist's beat", "ms", pool.struckBeats,
                   "median " + number(pool.struckBeats.median()) + ", p95 " +
                       number(pool.struckBeats.percentile95()));
         table.add(label + ": missed beats' first note from pianist's beat", "beat",
@@ -368,9 +366,9 @@ void addRows(const std::string& label, const Pool& pool, ResultTable& table) {
                   "median " + number(pool.missedBeats.median(), "%.3f") + " beat of " +
                       std::to_string(pool.missedBeats.size()) + " missed; target <= 0.333");
     }
-    table.add(label + ": other notes from where the pianist meant them", "ms", pool.others,
-              "median " + number(pool.others.median()) + ", p95 " +
-                  number(pool.others.percentile95()));
+    table.add(
+        label + ": other notes from where the pianist meant them", "ms", pool.others,
+        "median " + number(pool.others.median()) + ", p95 " + number(pool.others.percentile95()));
     table.add(label + ": strike to its beat's first note", "ms", pool.strikeToNote,
               "median " + number(pool.strikeToNote.median(), "%.3f") + ", p99 " +
                   number(pool.strikeToNote.percentile99(), "%.3f") + "; " +
@@ -387,8 +385,7 @@ void followOnPerformances(const measure::Setup&, ResultTable& table) {
     const fs::path folder = performancesFolder();
     if (!fs::is_directory(folder)) {
         table.add("performances: skipped", "-", Samples(),
-                  "no recorded performances at " + folder.string() +
-                      " (set KOVEX_PERFORMANCES)");
+                  "no recorded performances at " + folder.string() + " (set KOVEX_PERFORMANCES)");
         return;
     }
     std::vector<fs::path> pieceFolders;
