@@ -1,14 +1,19 @@
 #pragma once
 
+#include <optional>
+
+#include "conductor/player/Passage.h"
 #include "conductor/score/MidiToScore.h"
 #include "shell/CommandLine.h"
 
 class ScorePlayer;
 
 // The player's options: `--follow` (follow mode, on exact timing), `--follow-wait FRACTION` (how
-// much of a beat the music runs on past a beat whose strike is late), `--dynamics
-// strike|height|dial` (what leads the loudness of the notes), and how a MIDI piece is beaten:
-// `--beat QUARTERS`, `--beats-per-bar N|METER=N,...` and `--beats FILE`, as scorec takes them.
+// much of a beat the music runs on past a beat whose strike is late) and `--dynamics
+// strike|height|dial` (what leads the loudness of the notes); for rehearsal, `--bars FIRST-LAST`
+// and `--loop` (the passage played, once or round and round) and `--prepare` (a preparatory
+// beat at every start); and how a MIDI piece is beaten: `--beat QUARTERS`, `--beats-per-bar
+// N|METER=N,...` and `--beats FILE`, as scorec takes them.
 class PlayerOptions {
   public:
     explicit PlayerOptions(CommandLine& line);
@@ -28,5 +33,7 @@ class PlayerOptions {
     bool follow = false;
     double waitShare;
     int dynamics;
+    std::optional<Passage> passage;
+    bool prepare = false;
     MidiToScore::Options converting;
 };

@@ -72,6 +72,7 @@ bool Piece::fromMidiFile(const std::string& path, const std::vector<std::uint8_t
         return false;
     }
     conversion = converter.summary();
+    converted = true;
     return true;
 }
 

@@ -19,6 +19,8 @@ class Piece {
     // The file's name without its folder: what the screen and the recording call the piece.
     const std::string& getName() const { return name; }
     const std::vector<std::uint8_t>& getScore() const { return score; }
+    // Whether the score was converted from a MIDI file.
+    bool isConverted() const { return converted; }
     // What the conversion of a MIDI file chose (MidiToScore::summary); empty for a score.
     const std::string& getConversion() const { return conversion; }
 
@@ -31,4 +33,5 @@ class Piece {
     std::vector<std::uint8_t> score;
     std::string conversion;
     std::string error;
+    bool converted = false;
 };
