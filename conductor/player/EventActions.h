@@ -32,6 +32,8 @@ class EventActions {
     void mark(const std::string& text);
     ControllerSlots& controllerSlots() { return slots; }
     const ControllerSlots& controllerSlots() const { return slots; }
+    // What leads the loudness now; the reference leaves the velocities as they are.
+    int loudness() const;
 
   private:
     struct VelocitySource {
@@ -58,8 +60,6 @@ class EventActions {
     // The velocity of a note: the track's source value and the byte, scaled by what leads the
     // loudness, held within 1 to 127.
     int velocity(int track, int velocityByte) const;
-    // What leads the loudness now; the reference leaves the velocities as they are.
-    int loudness() const;
 
     MidiSender& synthOut;
     const BatonReadings& readings;

@@ -11,6 +11,7 @@
 #include "conductor/player/ExactTiming.h"
 #include "conductor/player/WholeMillisecondTiming.h"
 #include "conductor/score/Piece.h"
+#include "conductor/score/ScoreOutline.h"
 #include "toolkit/platform/FilePaths.h"
 
 namespace {
@@ -134,6 +135,7 @@ Lead::Position ScorePlayer::position() const {
 void ScorePlayer::announceStart() {
     lastPassedBeatPosition = reader.getScorePosition();
     beatTicks = 0;
+    bars.start(position());
     if (lead != nullptr) {
         lead->started(position());
     }
@@ -157,6 +159,18 @@ void ScorePlayer::markScoreStart() {
     startUnmarked = false;
     beatsPassed = 0;
     actions.mark(reader.getFileName());
+    tellPiece();
+}
+
+// The score is read through once more, by a reader of its own, for what a picture of it needs.
+void ScorePlayer::tellPiece() {
+    ScoreReader whole;
+    if (lead == nullptr || !whole.openSameAs(reader)) {
+        return;
+    }
+    ScoreOutline outline;
+    outline.read(whole);
+    lead->pieceStarted(reader.getFileName(), outline);
 }
 
 bool ScorePlayer::toggleNoBatonMode() {
@@ -208,12 +222,15 @@ bool ScorePlayer::executeAndAdvance(const ScoreEvent& event) {
 
 // Where a recording shows each beat fall, whether a strike or the clock released it; the leads
 // hear of it at the same moment.
-void ScorePlayer::markBeat(double msPerBeat, bool struck, const char* how) {
+void ScorePlayer::markBeat(double msPerBeat, bool struck, bool followed) {
+    const char* how = !followed ? "" : struck ? " struck" : " predicted";
     actions.mark("beat " + std::to_string(++beatsPassed) + how);
     beatTicks = reader.getScorePosition() - lastPassedBeatPosition;
     lastPassedBeatPosition = reader.getScorePosition();
+    bars.beat(position());
     if (lead != nullptr) {
-        lead->beat({position(), msPerBeat, struck});
+        lead->beat(
+            {position(), msPerBeat, struck, followed && !struck, bars.bar(), bars.beatInBar() + 1});
     }
 }
 
@@ -224,6 +241,65 @@ bool ScorePlayer::advance() {
 }
 
 void ScorePlayer::playbackStep() {
+    playDue();
+    if (lead != nullptr) {
+        tellPass();
+    }
+}
+
+void ScorePlayer::tellPass() {
+    tellStrike(1, readings.trigger1Time, readings.trigger1Value, false);
+    tellStrike(2, readings.trigger2Time, readings.trigger2Value, false);
+    const Lead::PlayerState now = playerState();
+    if (stateTold != now) {
+        stateTold = now;
+        lead->playerState(now);
+    }
+    const std::pair<int, int> led{state.dynamics, actions.loudness()};
+    if (loudnessTold != led) {
+        loudnessTold = led;
+        lead->loudness({led.first, led.second});
+    }
+}
+
+// A strike is new when its time is: the pending flag may stay up while nothing takes it. One
+// that counts is told before the beat it releases; the others after the pass.
+void ScorePlayer::tellStrike(int stick, std::int32_t time, int velocity, bool counted) {
+    std::int32_t& told = strikeTold[stick - 1];
+    if (lead != nullptr && time != told) {
+        told = time;
+        lead->strike({stick, velocity, counted});
+    }
+}
+
+Lead::PlayerState ScorePlayer::playerState() const {
+    if (!canPlay()) {
+        return Lead::PlayerState::Stopped;
+    }
+    if (state.noBatonMode || state.clockMode) {
+        return Lead::PlayerState::ByClock;
+    }
+    if (!waitsForStrike()) {
+        return Lead::PlayerState::Playing;
+    }
+    return state.holdPending ? Lead::PlayerState::Holding : Lead::PlayerState::WaitingForStrike;
+}
+
+void ScorePlayer::tellSticks() {
+    if (lead == nullptr) {
+        return;
+    }
+    Lead::Sticks sticks;
+    for (int stick = 1; stick <= 2; ++stick) {
+        sticks.x[stick - 1] = readings.position(stick, BatonReadings::X);
+        sticks.y[stick - 1] = readings.position(stick, BatonReadings::Y);
+        sticks.z[stick - 1] = readings.position(stick, BatonReadings::Z);
+        sticks.down[stick - 1] = readings.isDown(stick);
+    }
+    lead->sticks(sticks);
+}
+
+void ScorePlayer::playDue() {
     if (!canPlay()) {
         return;
     }
@@ -329,6 +405,7 @@ bool ScorePlayer::strike() {
     long long interval = static_cast<long long>(readings.trigger1Time) - state.lastBeatTime;
     state.lastBeatAccepted = currentTime;
     state.strikeLoudness = readings.trigger1Value;
+    tellStrike(1, readings.trigger1Time, readings.trigger1Value, true);
     return catchUp() && takeBeat(interval);
 }
 
@@ -416,6 +493,7 @@ bool ScorePlayer::followStrike() {
     }
     state.lastBeatAccepted = currentTime;
     state.strikeLoudness = readings.trigger1Value;
+    tellStrike(1, readings.trigger1Time, readings.trigger1Value, true);
     state.firstBeat = false;
     if (taken == BeatFollower::Strike::ReleasesBeat) {
         return passFollowedBeat(*passTime);
@@ -430,7 +508,7 @@ bool ScorePlayer::passFollowedBeat(double at) {
     state.baseTempo = state.tempo;
     state.lastBeatPosition = reader.getScorePosition();
     state.holdPending = false;
-    markBeat(state.tempo * beatTicks, struck, struck ? " struck" : " predicted");
+    markBeat(state.tempo * beatTicks, struck, true);
     if (!advance()) {
         return false;
     }

@@ -27,6 +27,7 @@ class BytesInput : public std::istream {
 
 bool ScoreReader::open(const std::string& fileName) {
     name = fileName;
+    bytes = nullptr;
     auto file = std::make_unique<std::fstream>(platform::hostPath(fileName),
                                                std::ios::in | std::ios::out | std::ios::binary);
     if (*file) {
@@ -39,11 +40,25 @@ bool ScoreReader::open(const std::string& fileName) {
 
 void ScoreReader::openBytes(const std::vector<std::uint8_t>& score, const std::string& fileName) {
     name = fileName;
+    bytes = &score;
     input = std::make_unique<BytesInput>(score);
+}
+
+bool ScoreReader::openSameAs(const ScoreReader& other) {
+    if (!other.isOpen()) {
+        close();
+        return false;
+    }
+    if (other.bytes != nullptr) {
+        openBytes(*other.bytes, other.name);
+        return true;
+    }
+    return open(other.name);
 }
 
 void ScoreReader::close() {
     name.clear();
+    bytes = nullptr;
     input.reset();
 }
 

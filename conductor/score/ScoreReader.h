@@ -20,6 +20,9 @@ class ScoreReader {
     // Replaces the open score with these bytes, named as the file they came from, and read where
     // they are: they must outlive the reading.
     void openBytes(const std::vector<std::uint8_t>& score, const std::string& fileName = "");
+    // Opens the score another reader has open, from its start: its file again, or its bytes.
+    // False when the other has none open or its file no longer opens.
+    bool openSameAs(const ScoreReader& other);
     // Leaves no score open.
     void close();
     bool isOpen() const { return input != nullptr; }
@@ -42,6 +45,8 @@ class ScoreReader {
     bool readData(int length, ScoreEvent& event);
 
     std::unique_ptr<std::istream> input;
+    // The bytes read, when they are in memory rather than in the file named.
+    const std::vector<std::uint8_t>* bytes = nullptr;
     std::string name;
     int scorePosition = 0;
 };
