@@ -60,8 +60,9 @@ void ScorePlayer::openNextScore() {
     scoreSlot = scoreSlot >= scores.size() - 1 ? 0 : scoreSlot + 1;
     const bool opened = scores.open(scoreSlot, reader);
     beatsRead = 0;
+    convertedScore = scores.isConverted(scoreSlot);
     std::cout << scores.heading(scoreSlot) << "\n" << std::flush;
-    state.startMeasure = 1;
+    state.startMeasure = passage.first;
     if (!opened) {
         std::cout << "MUSIC SCORE FILE NOT FOUND\n" << std::flush;
         return;
@@ -74,6 +75,7 @@ bool ScorePlayer::openScore(const std::string& name) {
     startsWithoutEvent = 0;
     // Playback goes on in the score opened, after the event it waits at: a recording shows
     // the score start where its first event is read.
+    convertedScore = false;
     startUnmarked = reader.open(name + ".p") || openMidiFile(name + ".mid");
     beatsRead = 0;
     return startUnmarked;
@@ -90,6 +92,7 @@ bool ScorePlayer::openMidiFile(const std::string& fileName) {
         return false;
     }
     reader.openBytes(selectedPiece.getScore(), selectedPiece.getName());
+    convertedScore = true;
     return true;
 }
 
@@ -99,6 +102,10 @@ void ScorePlayer::startScore() {
 }
 
 void ScorePlayer::beginScore() {
+    if (startsFromTheTop()) {
+        reader.rewind();
+        beatsRead = 0;
+    }
     actions.silenceAll();
     actions.resetHeldNotes();
     actions.controllerSlots().resetLastValues();
@@ -116,6 +123,9 @@ void ScorePlayer::beginScore() {
     state.dynamics = state.startDynamics;
     state.strikeLoudness = PlaybackState::kReferenceLoudness;
     state.holdPending = false;
+    preparing = prepare;
+    preparatoryStruck = false;
+    passageBeats = 0;
     state.playing = true;
     ++scoreStarts;
     ++startsWithoutEvent;
@@ -195,6 +205,9 @@ void ScorePlayer::readEvent() {
 }
 
 void ScorePlayer::endOfScore() {
+    if (passage.loop && loopPassage()) {
+        return;
+    }
     std::cout << "END OF SCORE\n" << std::flush;
     stopPlaying();
     if (scores.endsAfter(scoreSlot)) {
@@ -213,6 +226,9 @@ void ScorePlayer::endOfPieces() {
 }
 
 bool ScorePlayer::executeAndAdvance(const ScoreEvent& event) {
+    if (event.type == Measure && passage.endsBefore(state.measure)) {
+        return endPassage();
+    }
     if (event.type == Beat) {
         markBeat(state.tempo * beatTicks, false);
     }
@@ -225,6 +241,7 @@ bool ScorePlayer::executeAndAdvance(const ScoreEvent& event) {
 void ScorePlayer::markBeat(double msPerBeat, bool struck, bool followed) {
     const char* how = !followed ? "" : struck ? " struck" : " predicted";
     actions.mark("beat " + std::to_string(++beatsPassed) + how);
+    ++passageBeats;
     beatTicks = reader.getScorePosition() - lastPassedBeatPosition;
     lastPassedBeatPosition = reader.getScorePosition();
     bars.beat(position());
@@ -340,6 +357,13 @@ void ScorePlayer::fastForward() {
     if (!state.fastForward) {
         return;
     }
+    skipToStartMeasure();
+    if (canPlay()) {
+        announceStart();
+    }
+}
+
+void ScorePlayer::skipToStartMeasure() {
     while (state.fastForward && canPlay()) {
         switch (pending.type) {
             case ChordOn:
@@ -352,9 +376,44 @@ void ScorePlayer::fastForward() {
         }
         readEvent();
     }
-    if (canPlay()) {
-        announceStart();
+}
+
+bool ScorePlayer::endPassage() {
+    actions.endSoundingNotes();
+    if (passage.loop && loopPassage()) {
+        return canPlay();
     }
+    std::cout << "END OF THE PASSAGE (z plays it again)\n" << std::flush;
+    stopPlaying();
+    return false;
+}
+
+// The passage starts again at the tempo led, its first beat struck as the next beat of the
+// music: the start measure's settings take effect as the score has them there, its notes left
+// before it are ended. False, and nothing done, when the passage held no beat to play.
+bool ScorePlayer::loopPassage() {
+    if (passageBeats == 0) {
+        return false;
+    }
+    passageBeats = 0;
+    const int at = reader.getScorePosition();
+    const PlaybackState led = state;
+    actions.endSoundingNotes();
+    reader.rewind();
+    beatsRead = 0;
+    state.measure = 1;
+    state.fastForward = true;
+    readEvent();
+    skipToStartMeasure();
+    if (!canPlay()) {
+        return false;
+    }
+    reader.continueAt(at);
+    state.tempo = led.tempo;
+    state.baseTempo = led.baseTempo;
+    state.firstBeat = led.firstBeat;
+    announceStart();
+    return true;
 }
 
 void ScorePlayer::serveSlots() {
@@ -402,6 +461,9 @@ bool ScorePlayer::strike() {
     if (static_cast<long long>(currentTime) - state.lastBeatAccepted < kStrikeFilter) {
         return false;
     }
+    if (preparatoryStrike()) {
+        return false;
+    }
     long long interval = static_cast<long long>(readings.trigger1Time) - state.lastBeatTime;
     state.lastBeatAccepted = currentTime;
     state.strikeLoudness = readings.trigger1Value;
@@ -421,6 +483,31 @@ bool ScorePlayer::catchUp() {
         executeAndAdvance(event);
     }
     return canPlay() && starts == scoreStarts;
+}
+
+// The first strike of a start is the conductor's upbeat: it sounds nothing and only shows the
+// tempo, which the second takes from the two, as the length of the first beat. True when the
+// strike was the upbeat.
+bool ScorePlayer::preparatoryStrike() {
+    if (!preparing) {
+        return false;
+    }
+    if (!preparatoryStruck) {
+        preparatoryStruck = true;
+        state.lastBeatAccepted = currentTime;
+        state.lastBeatTime = readings.trigger1Time;
+        actions.mark("upbeat");
+        return true;
+    }
+    preparing = false;
+    const long long interval = static_cast<long long>(readings.trigger1Time) - state.lastBeatTime;
+    const std::optional<int> ticks =
+        pending.type == Beat ? reader.ticksToNextBeat() : std::optional<int>();
+    if (ticks && *ticks > 0 && interval > 0) {
+        state.tempo = timing->beatTempo(interval, *ticks);
+        state.baseTempo = state.tempo;
+    }
+    return false;
 }
 
 bool ScorePlayer::takeBeat(long long interval) {
@@ -482,6 +569,9 @@ bool ScorePlayer::followDueStep() {
 bool ScorePlayer::followStrike() {
     readings.trigger1Pending = 0;
     if (static_cast<long long>(currentTime) - state.lastBeatAccepted < kStrikeFilter) {
+        return false;
+    }
+    if (preparatoryStrike()) {
         return false;
     }
     const long long position = reader.getScorePosition();
