@@ -1,6 +1,5 @@
 // scorec: score files from their text form or from Standard MIDI Files, and MIDI files from
 // scores. `scorec --help` tells how a MIDI file becomes a score.
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
