@@ -84,3 +84,10 @@ bool Piece::fromScoreText(const std::string& path, const std::vector<std::uint8_
     }
     return true;
 }
+
+double Piece::beatQuarters(int beat) const {
+    if (beat < 0 || static_cast<std::size_t>(beat) >= beatLengths.size()) {
+        return 0;
+    }
+    return beatLengths[static_cast<std::size_t>(beat)];
+}

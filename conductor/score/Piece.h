@@ -18,6 +18,9 @@ class Piece {
     const std::vector<std::uint8_t>& getScore() const { return score; }
     // Whether the score was converted from a MIDI file.
     bool isConverted() const { return converted; }
+    // The length in quarter notes of the score's beat `beat` (from 0), as the conversion beat
+    // it; 0 when it is not known.
+    double beatQuarters(int beat) const;
 
   private:
     bool fromMidiFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
@@ -27,4 +30,5 @@ class Piece {
     std::vector<std::uint8_t> score;
     std::string error;
     bool converted = false;
+    std::vector<double> beatLengths;
 };
