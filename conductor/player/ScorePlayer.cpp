@@ -27,11 +27,10 @@ const char* unitName(double quarters) {
     static const struct {
         double quarters;
         const char* name;
-    } kUnits[] = {{0.25, "sixteenth"},    {0.5, "eighth"}, {0.75, "dotted eighth"},
-                  {1, "quarter"},         {1.5, "dotted quarter"}, {2, "half"},
-                  {3, "dotted half"},     {4, "whole"}};
+    } kUnits[] = {{0.25, "sixteenth"},     {0.5, "eighth"}, {0.75, "dotted eighth"}, {1, "quarter"},
+                  {1.5, "dotted quarter"}, {2, "half"},     {3, "dotted half"},      {4, "whole"}};
     for (const auto& unit : kUnits) {
-        if (std::fabs(quarters - unit.quarters) < 0.01) {
+        if (std::fabs(quarters - unit.quarters) < 0.05) {
             return unit.name;
         }
     }
@@ -273,8 +272,12 @@ void ScorePlayer::showCount(double msPerBeat) const {
     if (convertedPiece == nullptr) {
         return;
     }
-    std::cout << "measure= " << bars.bar() << " beat " << bars.beatInBar() + 1 << " of "
-              << bars.beatsPerBar() << " (" << unitName(convertedPiece->beatQuarters(beatsRead - 1));
+    const Piece::BeatPlace* place = convertedPiece->beatPlace(beatsRead - 1);
+    if (place == nullptr) {
+        return;
+    }
+    std::cout << "measure= " << state.measure - 1 << " beat " << place->inBar << " of "
+              << place->ofBar << " (" << unitName(place->quarters);
     if (msPerBeat > 0) {
         std::cout << " = " << std::lround(60000.0 / msPerBeat);
     }
