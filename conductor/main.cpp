@@ -111,6 +111,9 @@ int main(int argc, char** argv) {
         line, "play every event due in the pass that finds it, to the microsecond");
     const PlayerOptions player(line);
     leads.addOptions(line);
+    bool checkOnly = false;
+    line.flag("--check", "check the options, the devices named and the pieces, then exit",
+              [&] { checkOnly = true; });
     if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv, true)) {
         return *status;
     }
@@ -122,6 +125,9 @@ int main(int argc, char** argv) {
     if (!pieces.readPieces(line.operands())) {
         std::cerr << "conductor: " << pieces.getError() << std::endl;
         return 1;
+    }
+    if (checkOnly) {
+        return 0;
     }
     scorePlayer.setScores(std::move(pieces));
     if (timing.exact()) {
