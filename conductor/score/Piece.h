@@ -23,8 +23,20 @@ class Piece {
     bool isConverted() const { return converted; }
     // What the conversion of a MIDI file chose (MidiToScore::summary); empty for a score.
     const std::string& getConversion() const { return conversion; }
+    // Where a beat of a converted piece stands: its length in the file's quarter notes, and its
+    // place in its bar, from 1, of the beats the bar has. The beats before the first bar line, a
+    // pickup, are counted back from it, as the bar after them counts.
+    struct BeatPlace {
+        double quarters = 0;
+        int inBar = 1;
+        int ofBar = 1;
+    };
+    // The score's beat `beat` (from 0); none when it is not known.
+    const BeatPlace* beatPlace(int beat) const;
 
   private:
+    static double tickAt(const MidiTempoMap& tempoMap, double ms);
+    std::vector<BeatPlace> beatPlacesOf(const MidiFile& file, int tickMs, double startMs) const;
     bool fromMidiFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                       const MidiToScore::Options& options);
     bool fromScoreText(const std::string& path, const std::vector<std::uint8_t>& bytes);
@@ -34,4 +46,5 @@ class Piece {
     std::string conversion;
     std::string error;
     bool converted = false;
+    std::vector<BeatPlace> beatPlaces;
 };
