@@ -8,24 +8,25 @@
 #include <sstream>
 
 const char* const OscBatonMap::kRuleHelp =
-    "Built in (numbers are whole, 0 to 127 but for a STICK 1-2 and a DIAL 1-4):\n"
-    "  /kovex/strike STICK VELOCITY [X Y]   the stick strikes, where it stands or at X, Y\n"
-    "  /kovex/position STICK X Y Z          the stick stands there\n"
-    "  /kovex/dial DIAL VALUE               the dial turns to the value\n"
-    "  /kovex/next [PRESSED], /kovex/silence [PRESSED]\n"
-    "                                       the switch, unless PRESSED is 0 (a release)\n"
-    "A map file (--osc-map) holds one rule a line for any other address:\n"
-    "  ADDRESS ACTION [from LOW HIGH] [argument N]\n"
-    "the value is the message's argument N (1 by default), LOW to HIGH (0 127 by default)\n"
-    "standing for 0 to 127; ACTION is one of\n"
-    "  strike STICK                 stick 1 or 2 strikes, the value its velocity\n"
-    "  dial DIAL                    dial 1-4 turns to the value\n"
-    "  x1 y1 z1 x2 y2 z2            the stick moves there along that axis\n"
-    "  next, silence                presses the switch\n"
-    "  ignore                       nothing\n"
-    "A strike or a switch does nothing at the value 0 (a button's release) and takes a\n"
-    "message without arguments as pressed. For one address and argument the last rule counts.\n"
-    "Blank lines and text after # are ignored.\n";
+    "  Built in (numbers whole, 0 to 127 but a STICK 1-2 and a DIAL 1-4):\n"
+    "    /kovex/strike STICK VELOCITY [X Y]  strikes, at X, Y or where it stands\n"
+    "    /kovex/position STICK X Y Z         the stick stands there\n"
+    "    /kovex/dial DIAL VALUE              the dial turns to the value\n"
+    "    /kovex/next [PRESSED]               next score, unless PRESSED is 0\n"
+    "    /kovex/silence [PRESSED]            the silence switch, likewise\n"
+    "  A map file (--osc-map) holds one rule a line for any other address:\n"
+    "    ADDRESS ACTION [from LOW HIGH] [argument N]\n"
+    "  the value is the message's argument N (1 by default), LOW to HIGH (0 127 by\n"
+    "  default) standing for 0 to 127; ACTION is one of\n"
+    "    strike STICK                 stick 1 or 2 strikes, the value its velocity\n"
+    "    dial DIAL                    dial 1-4 turns to the value\n"
+    "    x1 y1 z1 x2 y2 z2            the stick moves there along that axis\n"
+    "    next, silence                presses the switch\n"
+    "    ignore                       nothing\n"
+    "  A strike or a switch does nothing at the value 0 (a button's release) and\n"
+    "  takes a message without arguments as pressed. For one address and argument\n"
+    "  the last rule counts.\n"
+    "  Blank lines and text after # are ignored.\n";
 
 namespace {
 

@@ -75,16 +75,25 @@ std::uint32_t bigEndian32(const std::uint8_t* bytes) {
     return static_cast<std::uint32_t>(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
 }
 
-OscBatonMap::Argument number(char type, const lo_arg& argument) {
+// liblo's arguments lie on 4-byte boundaries, so a double or a 64-bit one is copied out rather
+// than read in place.
+template <typename T>
+double copied(const lo_arg* argument) {
+    T value;
+    std::memcpy(&value, argument, sizeof value);
+    return static_cast<double>(value);
+}
+
+OscBatonMap::Argument number(char type, const lo_arg* argument) {
     switch (type) {
         case LO_INT32:
-            return argument.i;
+            return copied<std::int32_t>(argument);
         case LO_FLOAT:
-            return argument.f;
+            return copied<float>(argument);
         case LO_DOUBLE:
-            return argument.d;
+            return copied<double>(argument);
         case LO_INT64:
-            return static_cast<double>(argument.h);
+            return copied<std::int64_t>(argument);
         case LO_TRUE:
             return 1.0;
         case LO_FALSE:
@@ -170,7 +179,7 @@ void OscListener::takeMessage(const std::uint8_t* data, std::size_t size) {
     lo_arg** const argv = lo_message_get_argv(message);
     arguments.clear();
     for (int i = 0; i < lo_message_get_argc(message); ++i) {
-        arguments.push_back(number(types[i], *argv[i]));
+        arguments.push_back(number(types[i], argv[i]));
     }
     reports.clear();
     const OscBatonMap::Outcome outcome = map.play(lo_get_path(bytes, size), arguments, reports);
