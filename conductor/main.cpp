@@ -52,6 +52,7 @@ class Conductor : public ShellProgram {
         markStrike();
         scorePlayer.followBeatLength(leads.followedMsPerBeat());
         scorePlayer.playbackStep();
+        leads.tellRig();
     }
     std::optional<double> programWakeTime() const override { return scorePlayer.wakeTime(); }
     void handleProgramKey(int key) override { conductorCommands.handleConductorKey(key); }
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
     // next score.
     const auto silenceAll = [] { scorePlayer.silenceAll(); };
     batonPort.bindConductor(silenceAll, [] { scorePlayer.nextScore(); });
+    batonPort.bindPositionReports([] { scorePlayer.tellSticks(); });
     Conductor conductor;
     return BatonInterface({batonPort, synthOut, otherComputerPort}, conductor, silenceAll, named)
         .run();

@@ -105,18 +105,21 @@ double Leads::followedMsPerBeat() const {
     return 0.0;
 }
 
+void Leads::tellRig() {}
+
 void Leads::leaveLink() {}
 
 #else
 
 bool Leads::openTransport(const std::string& program) {
     std::string error;
-    std::unique_ptr<JackTransportLead> transport = JackTransportLead::open(error);
-    if (!transport) {
+    std::unique_ptr<JackTransportLead> lead = JackTransportLead::open(error);
+    if (!lead) {
         std::cerr << program << ": --transport: " << error << std::endl;
         return false;
     }
-    add(std::move(transport));
+    transport = lead.get();
+    add(std::move(lead));
     return true;
 }
 
@@ -129,6 +132,23 @@ bool Leads::joinLink(const std::string&) {
 
 double Leads::followedMsPerBeat() const {
     return link != nullptr ? link->sessionMsPerBeat() : 0.0;
+}
+
+// Link's peers and tempo change on its own threads, so they are asked for at each pass.
+void Leads::tellRig() {
+    if (group.empty()) {
+        return;
+    }
+    Lead::Rig rig;
+    rig.link = link != nullptr;
+    rig.linkPeers = link != nullptr ? link->peers() : 0;
+    rig.linkBpm = link != nullptr ? link->sessionBpm() : 0;
+    rig.clock = clock != nullptr;
+    rig.transport = transport != nullptr;
+    if (!rigTold || *rigTold != rig) {
+        rigTold = rig;
+        group.rig(rig);
+    }
 }
 
 void Leads::leaveLink() {

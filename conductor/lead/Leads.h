@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "toolkit/MidiSender.h"
 
 class CommandLine;
+class JackTransportLead;
 class LinkLead;
 class MidiClockLead;
 
@@ -22,8 +24,12 @@ class Leads {
     // saying what failed and what to do.
     bool start(const std::string& program);
 
+    // What shows the performance (the view, OSC) hears it from now on beside the leads.
+    void addListener(Lead& listener) { group.add(listener); }
     // Null when nothing was asked for: the player then tells no one.
     Lead* lead() { return group.empty() ? nullptr : &group; }
+    // Tells the listeners what follows the beat when that changed: each pass calls it.
+    void tellRig();
     // The Link session's beat length in milliseconds when the score follows it, else 0.
     double followedMsPerBeat() const;
     // Before the program ends: playback's leads stop, the clock's last byte is a Stop, and the
@@ -47,4 +53,6 @@ class Leads {
     std::vector<std::unique_ptr<Lead>> owned;
     MidiClockLead* clock = nullptr;
     LinkLead* link = nullptr;
+    JackTransportLead* transport = nullptr;
+    std::optional<Lead::Rig> rigTold;
 };

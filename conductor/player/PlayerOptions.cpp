@@ -37,6 +37,26 @@ PlayerOptions::PlayerOptions(CommandLine& line)
             std::cerr << line.programName() << ": " << DynamicsChoice::refusal(value) << "\n";
             return false;
         });
+    line.value("--bars", "FIRST-LAST", "rehearse these bars (17-32, 17- to the end, 17 alone)",
+               [this, &line](const std::string& value) {
+                   const bool loop = passage && passage->loop;
+                   passage = Passage::parse(value);
+                   if (passage) {
+                       passage->loop = loop;
+                       return true;
+                   }
+                   std::cerr << line.programName()
+                             << ": --bars takes bar numbers FIRST-LAST, FIRST- or one bar (17-32), "
+                                "the last not before the first, not "
+                             << value << "\n";
+                   return false;
+               });
+    line.flag("--loop", "play the bars, or the whole piece, again and again", [this] {
+        passage = passage.value_or(Passage());
+        passage->loop = true;
+    });
+    line.flag("--prepare", "the first strike only shows the tempo; the second starts the music",
+              [this] { prepare = true; });
 }
 
 void PlayerOptions::apply(ScorePlayer& player, const double& passTime) const {
@@ -44,4 +64,10 @@ void PlayerOptions::apply(ScorePlayer& player, const double& passTime) const {
         player.useFollowMode(passTime, waitShare);
     }
     player.setDynamics(dynamics);
+    if (passage) {
+        player.setPassage(*passage);
+    }
+    if (prepare) {
+        player.usePreparatoryBeat();
+    }
 }

@@ -159,6 +159,13 @@ std::vector<OptionCase> cases() {
     for (const auto& c : unreadable) {
         all.push_back({c.name, CONDUCTOR_BINARY, c.pieces, 1, {}, c.error});
     }
+    all.push_back({"ConductorBarsBackwards",
+                   CONDUCTOR_BINARY,
+                   {"--bars", "32-17"},
+                   2,
+                   {},
+                   "conductor: --bars takes bar numbers FIRST-LAST, FIRST- or one bar (17-32), the "
+                   "last not before the first, not 32-17\n"});
     all.push_back({"RillandoUnexpectedArgument",
                    RILLANDO_BINARY,
                    {"score1"},

@@ -279,6 +279,26 @@ TEST_F(KovexTakes, PassesFollowModeOnToConductor) {
     EXPECT_EQ(rig.quit(), 0) << rig.program().screen();
 }
 
+// And the rehearsal's: follow mode starts with a preparatory beat, and --bars with --loop plays
+// bar 1 round and round, never reaching bar 2.
+TEST_F(KovexTakes, PassesTheRehearsalOnToConductor) {
+    KovexRig rig(dir.path());
+    rig.start({"conduct", "--beat-ms", "200", "--follow", "--bars", "1-1", "--loop", "--synth",
+               dir.file("synth"), "--takes", rig.takes(), dir.file("hymn.mid")});
+    const auto take = [&] {
+        const std::vector<std::string> files = rig.takeFiles();
+        const std::vector<std::uint8_t> bytes =
+            files.empty() ? std::vector<std::uint8_t>()
+                          : testsupport::readFileBytes(rig.takes() + "/" + files[0]);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    EXPECT_TRUE(testsupport::waitFor([&] { return take().find("beat 12 ") != std::string::npos; }))
+        << rig.program().screen();
+    EXPECT_NE(take().find("upbeat"), std::string::npos);
+    EXPECT_EQ(take().find("measure 2"), std::string::npos);
+    EXPECT_EQ(rig.quit(), 0) << rig.program().screen();
+}
+
 struct Ending : NamedCase {
     int signal;
     int status;
