@@ -5,6 +5,8 @@
 #ifndef KOVEX_LEAD_CLOCK_ONLY
 #include "conductor/lead/JackTransportLead.h"
 #include "conductor/lead/LinkLead.h"
+#include "conductor/lead/OscLead.h"
+#include "shell/NetworkAddress.h"
 #endif
 
 #include "conductor/lead/MidiClockLead.h"
@@ -55,6 +57,12 @@ void Leads::addOptions(CommandLine& line) {
                });
     line.flag("--transport", "lead the JACK transport as its timebase master",
               [this] { transportAsked = true; });
+    line.value("--osc-send", "[HOST:]PORT",
+               "send the performance as OSC messages there (HOST 127.0.0.1 if not given)",
+               [this](const std::string& value) {
+                   oscTarget = value;
+                   return true;
+               });
 }
 
 bool Leads::start(const std::string& program) {
@@ -62,6 +70,9 @@ bool Leads::start(const std::string& program) {
         return false;
     }
     if (transportAsked && !openTransport(program)) {
+        return false;
+    }
+    if (!oscTarget.empty() && !openOsc(program)) {
         return false;
     }
     return !linkAsked || joinLink(program);
@@ -101,6 +112,11 @@ bool Leads::joinLink(const std::string& program) {
     return false;
 }
 
+bool Leads::openOsc(const std::string& program) {
+    std::cerr << program << ": --osc-send: this build has no OSC; use the Linux one" << std::endl;
+    return false;
+}
+
 double Leads::followedMsPerBeat() const {
     return 0.0;
 }
@@ -119,6 +135,21 @@ bool Leads::openTransport(const std::string& program) {
         return false;
     }
     transport = lead.get();
+    add(std::move(lead));
+    return true;
+}
+
+bool Leads::openOsc(const std::string& program) {
+    std::string error;
+    const std::optional<NetworkAddress> address =
+        NetworkAddress::parse(oscTarget, "127.0.0.1", error);
+    std::unique_ptr<OscLead> lead =
+        address ? OscLead::open(address->host, address->port, error) : nullptr;
+    if (!lead) {
+        std::cerr << program << ": --osc-send: " << error << "; give the receiver's [HOST:]PORT"
+                  << std::endl;
+        return false;
+    }
     add(std::move(lead));
     return true;
 }

@@ -14,9 +14,9 @@ class LinkLead;
 class MidiClockLead;
 
 // What the command line asks to follow the conducted beat: --link, --link-follow, --clock
-// DEVICE and --transport, any of them together. Built before the baton's ports, so that the
-// clock's device is taken before a dialog offers it; a program-wide object, so that every way
-// out, an error's exit included, stops the clock.
+// DEVICE, --transport and --osc-send [HOST:]PORT, any of them together. Built before the baton's
+// ports, so that the clock's device is taken before a dialog offers it; a program-wide object, so
+// that every way out, an error's exit included, stops the clock.
 class Leads {
   public:
     void addOptions(CommandLine& line);
@@ -40,6 +40,7 @@ class Leads {
     bool openClock(const std::string& program);
     bool openTransport(const std::string& program);
     bool joinLink(const std::string& program);
+    bool openOsc(const std::string& program);
     void add(std::unique_ptr<Lead> lead);
     void leaveLink();
 
@@ -47,6 +48,7 @@ class Leads {
     bool followAsked = false;
     bool transportAsked = false;
     std::string clockDevice;
+    std::string oscTarget;
     // Declared before the clock, so that it is still open when the clock sends its Stop.
     MidiSender clockOut;
     LeadGroup group;
