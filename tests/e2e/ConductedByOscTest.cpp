@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/e2e/ConductorStage.h"
+#include "tests/e2e/KovexRig.h"
 #include "toolkit/platform/DatagramSocket.h"
 
 namespace {
@@ -229,6 +230,32 @@ TEST_F(OscSent, ReceiverHearsEveryBeatAndStrikeOfATakeInOrder) {
         }
     }
     EXPECT_TRUE(stick2) << "stick 2's strike went unheard";
+}
+
+// kovex passes both on: a strike of stick 2 sent to --osc-listen comes back through --osc-send.
+TEST(KovexOsc, PassesOscInAndOutOnToConductor) {
+    testsupport::TempDir dir;
+    testsupport::writeBytes(dir.file("hymn.mid"), e2e::KovexRig::hymn());
+    testsupport::writeText(dir.file("synth"), "");
+    OscReceiver receiver;
+    const int listened = freePort();
+    ASSERT_GT(listened, 0);
+    e2e::KovexRig rig(dir.path());
+    rig.start({"conduct", "--beat-ms", "300", "--synth", dir.file("synth"), "--osc-send",
+               std::to_string(receiver.port()), "--osc-listen", std::to_string(listened), "--takes",
+               rig.takes(), dir.file("hymn.mid")});
+    const auto heardStrikeOf = [&](const std::string& stick) {
+        const std::vector<Heard> heard = receiver.heard();
+        return std::any_of(heard.begin(), heard.end(), [&](const Heard& message) {
+            return message.address == "/kovex/strike" && message.arguments.at(0) == stick;
+        });
+    };
+    ASSERT_TRUE(testsupport::waitFor([&] { return heardStrikeOf("1"); })) << rig.program().screen();
+    lo_address target = lo_address_new("127.0.0.1", std::to_string(listened).c_str());
+    lo_send(target, "/kovex/strike", "ii", 2, 77);
+    lo_address_free(target);
+    EXPECT_TRUE(testsupport::waitFor([&] { return heardStrikeOf("2"); })) << rig.program().screen();
+    EXPECT_EQ(rig.quit(), 0) << rig.program().screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(Strikers, ConductedByOsc,
