@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv, true)) {
         return *status;
     }
-    if (!named.resolve()) {
+    if (!named.resolve() || !leads.resolve(line, named)) {
         return 2;
     }
     // Every piece is read, and a MIDI file converted, before anything opens.

@@ -1,6 +1,5 @@
 #include "conductor/player/PlayerOptions.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -13,19 +12,11 @@ PlayerOptions::PlayerOptions(CommandLine& line)
     : waitShare(BeatFollower::kDefaultWait), dynamics(Written) {
     line.flag("--follow", "predict each beat and keep time; strikes correct it",
               [this] { follow = true; });
-    line.value("--follow-wait", "FRACTION",
-               "share of a beat to go on past a late strike (0-0.5; 0.25)",
-               [this, &line](const std::string& value) {
-                   char* end = nullptr;
-                   waitShare = std::strtod(value.c_str(), &end);
-                   if (*end == '\0' && waitShare >= 0 && waitShare <= BeatFollower::kLongestWait) {
-                       return true;
-                   }
-                   std::cerr << line.programName()
-                             << ": --follow-wait takes a fraction of a beat from 0 to 0.5, not "
-                             << value << "\n";
-                   return false;
-               });
+    line.number("--follow-wait", "FRACTION",
+                "share of a beat to go on past a late strike (0-0.5; 0.25)",
+                {0, BeatFollower::kLongestWait, false, "a fraction of a beat"},
+                [this](double share) { waitShare = share; });
+    line.dependsOn("--follow-wait", "--follow");
     line.value(
         "--dynamics", DynamicsChoice::kWords, "loudness led by the strikes, stick 2's y or dial 1",
         [this, &line](const std::string& value) {
