@@ -39,12 +39,36 @@ const std::string kBuiltInPrefix = "/kovex/";
 // The actions a rule may name; those with a target take a number in its range.
 struct ActionWord {
     const char* word;
-    int action;  // an OscBatonMap::Action, which is private
+    OscBatonMap::Action action;
     int target;
     const char* argument;  // null: the action takes none
     int low;
     int high;
 };
+
+using Action = OscBatonMap::Action;
+const ActionWord kActionWords[] = {
+    {"strike", Action::Strike, 0, "the stick", 1, 2},
+    {"dial", Action::Dial, 0, "the dial", 1, 4},
+    {"x1", Action::Move, 0, nullptr, 0, 0},
+    {"y1", Action::Move, 1, nullptr, 0, 0},
+    {"z1", Action::Move, 2, nullptr, 0, 0},
+    {"x2", Action::Move, 3, nullptr, 0, 0},
+    {"y2", Action::Move, 4, nullptr, 0, 0},
+    {"z2", Action::Move, 5, nullptr, 0, 0},
+    {"next", Action::Next, 0, nullptr, 0, 0},
+    {"silence", Action::Silence, 0, nullptr, 0, 0},
+    {"ignore", Action::Ignore, 0, nullptr, 0, 0},
+};
+
+const ActionWord* findAction(const std::string& word) {
+    for (const ActionWord& action : kActionWords) {
+        if (word == action.word) {
+            return &action;
+        }
+    }
+    return nullptr;
+}
 
 // A whole number from low to high, or none.
 std::optional<int> whole(const OscBatonMap::Argument& argument, int low, int high) {
@@ -86,19 +110,6 @@ std::string readWhole(const std::string& word, const char* what, int low, int hi
 }  // namespace
 
 std::string OscBatonMap::addRule(const std::string& text) {
-    static const ActionWord kActionWords[] = {
-        {"strike", static_cast<int>(Action::Strike), 0, "the stick", 1, 2},
-        {"dial", static_cast<int>(Action::Dial), 0, "the dial", 1, 4},
-        {"x1", static_cast<int>(Action::Move), 0, nullptr, 0, 0},
-        {"y1", static_cast<int>(Action::Move), 1, nullptr, 0, 0},
-        {"z1", static_cast<int>(Action::Move), 2, nullptr, 0, 0},
-        {"x2", static_cast<int>(Action::Move), 3, nullptr, 0, 0},
-        {"y2", static_cast<int>(Action::Move), 4, nullptr, 0, 0},
-        {"z2", static_cast<int>(Action::Move), 5, nullptr, 0, 0},
-        {"next", static_cast<int>(Action::Next), 0, nullptr, 0, 0},
-        {"silence", static_cast<int>(Action::Silence), 0, nullptr, 0, 0},
-        {"ignore", static_cast<int>(Action::Ignore), 0, nullptr, 0, 0},
-    };
     std::istringstream words(text.substr(0, text.find('#')));
     Rule rule{"", Action::Ignore, 0, 0, 0, kHighest};
     std::string actionWord;
@@ -109,23 +120,29 @@ std::string OscBatonMap::addRule(const std::string& text) {
     if (rule.address.compare(0, kBuiltInPrefix.size(), kBuiltInPrefix) == 0) {
         return "the " + kBuiltInPrefix + " addresses are built in; map another";
     }
-    const ActionWord* action = nullptr;
-    for (const ActionWord& candidate : kActionWords) {
-        if (actionWord == candidate.word) {
-            action = &candidate;
-        }
-    }
+    const ActionWord* action = findAction(actionWord);
     if (action == nullptr) {
         return "the action must be strike, dial, x1 to z2, next, silence or ignore, not \"" +
                actionWord + "\"";
     }
-    rule.action = static_cast<Action>(action->action);
+    rule.action = action->action;
     rule.target = action->target;
-    std::string word, error;
+    std::string error;
     if (action->argument != nullptr) {
+        std::string word;
         words >> word;
         error = readWhole(word, action->argument, action->low, action->high, rule.target);
     }
+    error = error.empty() ? readOptions(words, rule) : error;
+    if (error.empty()) {
+        rules.push_back(rule);
+    }
+    return error;
+}
+
+// What follows the action: "from LOW HIGH" and "argument N", in either order.
+std::string OscBatonMap::readOptions(std::istream& words, Rule& rule) {
+    std::string word, error;
     while (error.empty() && words >> word) {
         std::string low, high, number;
         if (word == "from" && words >> low >> high) {
@@ -139,9 +156,6 @@ std::string OscBatonMap::addRule(const std::string& text) {
             error = "after the action come only \"from LOW HIGH\" and \"argument N\", not \"" +
                     word + "\"";
         }
-    }
-    if (error.empty()) {
-        rules.push_back(rule);
     }
     return error;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ class OscBatonMap {
     // Played: it made reports. Unmapped: no rule names the address. Malformed: the address is
     // known but the arguments are not what it takes.
     enum class Outcome { Played, Unmapped, Malformed };
+    enum class Action { Strike, Dial, Move, Next, Silence, Ignore };
     // One argument of a message: its number (true and false are 1 and 0), or none for an
     // argument that is no number.
     using Argument = std::optional<double>;
@@ -38,7 +40,6 @@ class OscBatonMap {
                  std::vector<Report>& reports);
 
   private:
-    enum class Action { Strike, Dial, Move, Next, Silence, Ignore };
     struct Rule {
         std::string address;
         Action action;
@@ -49,6 +50,7 @@ class OscBatonMap {
     };
     using Stick = std::array<int, 3>;
 
+    static std::string readOptions(std::istream& words, Rule& rule);
     Outcome playBuiltIn(const std::string& action, const std::vector<Argument>& arguments,
                         std::vector<Report>& reports);
     Outcome playSwitch(int code, const std::vector<Argument>& arguments,

@@ -118,16 +118,6 @@ class ConductedByOsc : public ConductorStage, public ::testing::WithParamInterfa
         }
     }
 
-    std::vector<int> keysPlayed() const {
-        std::vector<int> keys;
-        for (const platform::ShortMessage& message : synthMessages()) {
-            if (message.isNoteOn()) {
-                keys.push_back(message.data1);
-            }
-        }
-        return keys;
-    }
-
     lo_address oscTarget = nullptr;
 };
 
