@@ -119,6 +119,9 @@ int main(int argc, char** argv) {
     const PlayerOptions player(line);
     leads.addOptions(line);
     oscListener.addOptions(line);
+    bool checkOnly = false;
+    line.flag("--check", "check the options, the devices named and the pieces, then exit",
+              [&] { checkOnly = true; });
     if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv, true)) {
         return *status;
     }
@@ -130,6 +133,9 @@ int main(int argc, char** argv) {
     if (!pieces.readPieces(line.operands())) {
         std::cerr << "conductor: " << pieces.getError() << std::endl;
         return 1;
+    }
+    if (checkOnly) {
+        return 0;
     }
     scorePlayer.setScores(std::move(pieces));
     if (timing.exact()) {

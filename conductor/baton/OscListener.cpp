@@ -3,7 +3,6 @@
 #include <iostream>
 
 #include "shell/CommandLine.h"
-#include "shell/NetworkAddress.h"
 
 #ifndef KOVEX_NO_OSC
 #include <lo/lo.h>
@@ -25,9 +24,13 @@ OscListener::OscListener(MidiReceiver& baton) : baton(baton) {}
 void OscListener::addOptions(CommandLine& line) {
     line.value("--osc-listen", "[ADDR:]PORT",
                "OSC messages play the baton (on 127.0.0.1 unless ADDR is given)",
-               [this](const std::string& value) {
-                   listenText = value;
-                   return true;
+               [this, &line](const std::string& value) {
+                   std::string error;
+                   listenAddress = NetworkAddress::parse(value, "127.0.0.1", error);
+                   if (!listenAddress) {
+                       line.usageError("--osc-listen: " + error);
+                   }
+                   return listenAddress.has_value();
                });
     line.value("--osc-map", "FILE", "more OSC addresses for the baton, a rule a line",
                [this](const std::string& value) {
@@ -51,7 +54,7 @@ struct OscListener::Socket {};
 OscListener::~OscListener() = default;
 
 bool OscListener::start(const std::string& program) {
-    if (listenText.empty() && mapPath.empty()) {
+    if (!listenAddress && mapPath.empty()) {
         return true;
     }
     std::cerr << program << ": --osc-listen: this build has no OSC; use the Linux one" << std::endl;
@@ -111,19 +114,18 @@ bool OscListener::start(const std::string& program) {
     if (!mapPath.empty() && !map.load(mapPath, program)) {
         return false;
     }
-    if (listenText.empty()) {
+    if (!listenAddress) {
         return true;
     }
+    const NetworkAddress& address = *listenAddress;
     std::string error;
-    const std::optional<NetworkAddress> address =
-        NetworkAddress::parse(listenText, "127.0.0.1", error);
-    if (!address || !listen(address->host, address->port, error)) {
+    if (!listen(address.host, address.port, error)) {
         std::cerr << program << ": --osc-listen: " << error
                   << "; give a free port, on an address of this machine" << std::endl;
         return false;
     }
-    if (!platform::isLoopbackHost(address->host)) {
-        std::cout << program << ": listening for OSC on " << address->text()
+    if (!platform::isLoopbackHost(address.host)) {
+        std::cout << program << ": listening for OSC on " << address.text()
                   << ": whoever reaches it can strike, move on and silence the music" << std::endl;
     }
     return true;

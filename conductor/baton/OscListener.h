@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "conductor/baton/OscBatonMap.h"
+#include "shell/NetworkAddress.h"
 #include "toolkit/MidiReceiver.h"
 
 class CommandLine;
@@ -49,7 +51,7 @@ class OscListener {
 
     MidiReceiver& baton;
     OscBatonMap map;
-    std::string listenText;
+    std::optional<NetworkAddress> listenAddress;
     std::string mapPath;
     std::unique_ptr<Socket> socket;
     std::atomic<int> malformed{0};

@@ -7,7 +7,6 @@
 #include "conductor/lead/JackTransportLead.h"
 #include "conductor/lead/LinkLead.h"
 #include "conductor/lead/OscLead.h"
-#include "shell/NetworkAddress.h"
 #endif
 
 #include "conductor/lead/MidiClockLead.h"
@@ -34,9 +33,13 @@ void Leads::addOptions(CommandLine& line) {
               [this] { transportAsked = true; });
     line.value("--osc-send", "[HOST:]PORT",
                "send the performance as OSC messages there (HOST 127.0.0.1 if not given)",
-               [this](const std::string& value) {
-                   oscTarget = value;
-                   return true;
+               [this, &line](const std::string& value) {
+                   std::string error;
+                   oscTarget = NetworkAddress::parse(value, "127.0.0.1", error);
+                   if (!oscTarget) {
+                       line.usageError("--osc-send: " + error);
+                   }
+                   return oscTarget.has_value();
                });
 }
 
@@ -68,7 +71,7 @@ bool Leads::start(const std::string& program) {
     if (transportAsked && !openTransport(program)) {
         return false;
     }
-    if (!oscTarget.empty() && !openOsc(program)) {
+    if (oscTarget && !openOsc(program)) {
         return false;
     }
     return !linkAsked || joinLink(program);
@@ -133,10 +136,7 @@ bool Leads::openTransport(const std::string& program) {
 
 bool Leads::openOsc(const std::string& program) {
     std::string error;
-    const std::optional<NetworkAddress> address =
-        NetworkAddress::parse(oscTarget, "127.0.0.1", error);
-    std::unique_ptr<OscLead> lead =
-        address ? OscLead::open(address->host, address->port, error) : nullptr;
+    std::unique_ptr<OscLead> lead = OscLead::open(oscTarget->host, oscTarget->port, error);
     if (!lead) {
         std::cerr << program << ": --osc-send: " << error << "; give the receiver's [HOST:]PORT"
                   << std::endl;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conductor/lead/LeadGroup.h"
+#include "shell/NetworkAddress.h"
 #include "toolkit/MidiSender.h"
 #include "toolkit/platform/MidiPlatform.h"
 
@@ -54,7 +55,7 @@ class Leads {
     bool transportAsked = false;
     std::string clockText;
     int clockDevice = platform::kNoDevice;
-    std::string oscTarget;
+    std::optional<NetworkAddress> oscTarget;
     // Declared before the clock, so that it is still open when the clock sends its Stop.
     MidiSender clockOut;
     LeadGroup group;
