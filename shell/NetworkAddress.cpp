@@ -1,23 +1,17 @@
 #include "shell/NetworkAddress.h"
 
-#include <exception>
+#include "shell/CommandLine.h"
 
 namespace {
 
 constexpr int kHighestPort = 65535;
 
 std::optional<int> portNumber(const std::string& text) {
-    std::size_t used = 0;
-    int port = 0;
-    try {
-        port = std::stoi(text, &used);
-    } catch (const std::exception&) {
+    const std::optional<double> port = CommandLine::number(text, true);
+    if (!port || *port < 1 || *port > kHighestPort) {
         return std::nullopt;
     }
-    if (used != text.size() || port < 1 || port > kHighestPort) {
-        return std::nullopt;
-    }
-    return port;
+    return static_cast<int>(*port);
 }
 
 }  // namespace

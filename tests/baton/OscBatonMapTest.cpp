@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "conductor/baton/OscBatonMap.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -232,5 +234,31 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"ArgumentZero", "/a x1 argument 0", "the argument must be"},
                       RuleCase{"TrailingWord", "/a next now", "not \"now\""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST(OscMapFile, BadLineIsNamedWithItsFileAndNumber) {
+    testsupport::TempDir dir;
+    testsupport::writeText(dir.file("phone.map"), "# a phone\n\n/1/push1 strike 1\n/1/x wobble\n");
+    OscBatonMap map;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(map.load(dir.file("phone.map"), "conductor"));
+    const std::string error = testing::internal::GetCapturedStderr();
+    EXPECT_NE(error.find("conductor: " + dir.file("phone.map") + " line 4: the action must be"),
+              std::string::npos)
+        << error;
+}
+
+TEST(OscMapFile, RulesOfAGoodFileAreTaken) {
+    testsupport::TempDir dir;
+    testsupport::writeText(dir.file("pd.map"), "/pd/bang next   # a bang\n");
+    OscBatonMap map;
+    ASSERT_TRUE(map.load(dir.file("pd.map"), "conductor"));
+    std::vector<OscBatonMap::Report> reports;
+    EXPECT_EQ(map.play("/pd/bang", {}, reports), OscBatonMap::Outcome::Played);
+    EXPECT_EQ(reports.size(), 1u);
+}
 
 }  // namespace
