@@ -123,11 +123,14 @@ int main(int argc, char** argv) {
         std::cerr << "conductor: " << pieces.getError() << std::endl;
         return 1;
     }
+    const std::vector<std::string> names = pieces.names();
     scorePlayer.setScores(std::move(pieces));
     if (timing.exact()) {
         scorePlayer.useExactTiming(passTime);
     }
-    player.apply(scorePlayer, passTime);
+    if (!player.apply(scorePlayer, passTime, names)) {
+        return 2;
+    }
     timing.requestRealTime();
     if (const std::optional<int> status = recording.start(recorder, synthOut)) {
         return *status;

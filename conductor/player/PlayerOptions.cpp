@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conductor/follow/BeatFollower.h"
+#include "conductor/follow/RehearsalMemory.h"
 #include "conductor/player/ScorePlayer.h"
 #include "conductor/score/DynamicsChoice.h"
 #include "conductor/score/ScoreEvent.h"
@@ -14,7 +15,7 @@ PlayerOptions::PlayerOptions(CommandLine& line)
     line.flag("--follow", "predict each beat and keep time; strikes correct it",
               [this] { follow = true; });
     line.value("--follow-wait", "FRACTION",
-               "share of a beat to go on past a late strike (0-0.5; 0.25)",
+               "least share of a beat to wait for a late strike (0-2; 0.25)",
                [this, &line](const std::string& value) {
                    char* end = nullptr;
                    waitShare = std::strtod(value.c_str(), &end);
@@ -22,9 +23,15 @@ PlayerOptions::PlayerOptions(CommandLine& line)
                        return true;
                    }
                    std::cerr << line.programName()
-                             << ": --follow-wait takes a fraction of a beat from 0 to 0.5, not "
-                             << value << "\n";
+                             << ": --follow-wait takes a share of a beat from 0 to 2, not " << value
+                             << "\n";
                    return false;
+               });
+    line.value("--rehearsal", "TAKE",
+               "in follow mode, learn the piece's beats from a take (repeatable)",
+               [this](const std::string& value) {
+                   takes.push_back(value);
+                   return true;
                });
     line.value(
         "--dynamics", DynamicsChoice::kWords, "loudness led by the strikes, stick 2's y or dial 1",
@@ -59,9 +66,25 @@ PlayerOptions::PlayerOptions(CommandLine& line)
               [this] { prepare = true; });
 }
 
-void PlayerOptions::apply(ScorePlayer& player, const double& passTime) const {
+bool PlayerOptions::apply(ScorePlayer& player, const double& passTime,
+                          const std::vector<std::string>& pieces) const {
+    if (!takes.empty() && !follow) {
+        std::cerr << "conductor: --rehearsal teaches follow mode: add --follow\n";
+        return false;
+    }
     if (follow) {
         player.useFollowMode(passTime, waitShare);
+    }
+    RehearsalMemory memory;
+    for (const std::string& take : takes) {
+        if (!memory.learn(take, pieces)) {
+            std::cerr << "conductor: " << memory.getMessage() << "\n";
+            return false;
+        }
+        std::cout << memory.getMessage() << "\n";
+    }
+    if (!takes.empty()) {
+        player.followRehearsal(std::move(memory));
     }
     player.setDynamics(dynamics);
     if (passage) {
@@ -70,4 +93,5 @@ void PlayerOptions::apply(ScorePlayer& player, const double& passTime) const {
     if (prepare) {
         player.usePreparatoryBeat();
     }
+    return true;
 }

@@ -18,7 +18,7 @@
 #include "tests/tools/TempoplotChecks.h"
 #include "toolkit/MidiFile.h"
 #include "tools/tempoplot/BeatTable.h"
-#include "tools/tempoplot/Recording.h"
+#include "toolkit/Recording.h"
 #include "tools/tempoplot/TempoPicture.h"
 #include "tools/tempoplot/WrittenTempo.h"
 

@@ -12,7 +12,7 @@
 #include "shell/CommandLine.h"
 #include "toolkit/platform/FilePaths.h"
 #include "tools/tempoplot/BeatTable.h"
-#include "tools/tempoplot/Recording.h"
+#include "toolkit/Recording.h"
 #include "tools/tempoplot/TempoPicture.h"
 #include "tools/tempoplot/WrittenTempo.h"
 
