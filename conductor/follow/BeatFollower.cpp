@@ -26,11 +26,20 @@ void BeatFollower::startScore(const std::string& piece) {
     struckPosition = 0;
     strikesSinceStart = 0;
     lastUnclaimed = false;
-    lengthErrors.clear();
+    tempoErrors.clear();
+    rehearsalErrors.clear();
 }
 
 bool BeatFollower::beatWaits(bool holdPoint, bool firstBeat) const {
-    return strikesSinceStart < 2 || holdPoint || firstBeat;
+    return strikesSinceStart < 2 || holdPoint || firstBeat ||
+           !rehearsed(static_cast<int>(positions.size()));
+}
+
+double BeatFollower::shapeOf(int number) const {
+    const auto index = static_cast<std::size_t>(number - 1);
+    return shape != nullptr && rehearsalScale && number >= 1 && index < shape->size()
+               ? (*shape)[index]
+               : 0.0;
 }
 
 void BeatFollower::scheduleBeat(long long position) {
@@ -39,25 +48,28 @@ void BeatFollower::scheduleBeat(long long position) {
     }
 }
 
-double BeatFollower::lengthSpread() const {
+double BeatFollower::spreadOf(const std::vector<double>& measured) {
     std::vector<double> errors(kStartSpreadWeight, kStartSpread / kRobustSpread);
-    errors.insert(errors.end(), lengthErrors.begin(), lengthErrors.end());
+    errors.insert(errors.end(), measured.begin(), measured.end());
     const auto middle = errors.begin() + static_cast<std::ptrdiff_t>(errors.size() / 2);
     std::nth_element(errors.begin(), middle, errors.end());
     return kRobustSpread * *middle;
 }
 
+double BeatFollower::lengthSpread() const {
+    return spreadOf(rehearsalErrors.empty() ? tempoErrors : rehearsalErrors);
+}
+
 double BeatFollower::predictedLength(int number, double ticks) const {
-    const auto index = static_cast<std::size_t>(number - 1);
-    if (shape != nullptr && rehearsalScale && number >= 1 && index < shape->size() &&
-        (*shape)[index] > 0) {
-        return std::exp(*rehearsalScale) * (*shape)[index];
+    if (rehearsed(number)) {
+        return std::exp(*rehearsalScale) * (*shape)[static_cast<std::size_t>(number - 1)];
     }
     return ticks * predictor.msPerTick();
 }
 
+// From the last strike itself: the beat sounded there, whatever the predictor's phase says.
 double BeatFollower::predictedTime(long long position, int number) const {
-    double time = predictor.beatTime();
+    double time = struckTime;
     for (int beat = struckNumber; beat < number; ++beat) {
         const long long from = positions[static_cast<std::size_t>(beat - 1)];
         const long long to = beat < static_cast<int>(positions.size())
@@ -106,14 +118,15 @@ BeatFollower::Strike BeatFollower::strike(const Place& place) {
 
 void BeatFollower::learnStrike(long long position, int number, double at) {
     const double ticks = static_cast<double>(position - struckPosition);
-    if (number == struckNumber + 1 && ticks > 0) {
-        const double length = at - struckTime;
-        const double predicted = predictedLength(struckNumber, ticks);
-        if (length > 0 && predicted > 0) {
-            lengthErrors.push_back(std::fabs(std::log(length / predicted)));
+    const double length = at - struckTime;
+    if (number == struckNumber + 1 && ticks > 0 && length > 0) {
+        tempoErrors.push_back(std::fabs(std::log(length / (ticks * predictor.msPerTick()))));
+        if (shapeOf(struckNumber) > 0) {
+            rehearsalErrors.push_back(
+                std::fabs(std::log(length / (std::exp(*rehearsalScale) * shapeOf(struckNumber)))));
         }
         const auto index = static_cast<std::size_t>(struckNumber - 1);
-        if (shape != nullptr && length > 0 && index < shape->size() && (*shape)[index] > 0) {
+        if (shape != nullptr && index < shape->size() && (*shape)[index] > 0) {
             const double scale = std::log(length / (*shape)[index]);
             rehearsalScale = rehearsalScale
                                  ? *rehearsalScale + kScaleFollows * (scale - *rehearsalScale)

@@ -35,7 +35,7 @@ class BeatFollower {
     enum class Strike { SoundsBeat, Retimed };
 
     // The least share of a beat the music waits past a predicted beat for a late strike.
-    static constexpr double kDefaultWait = 1.25;
+    static constexpr double kDefaultWait = 0.25;
     static constexpr double kLongestWait = 2.0;
     // The margin past the predicted beat, in spreads of this performer's beat lengths around
     // their predictions: robust spreads (1.4826 times the median of the absolute log errors).
@@ -65,11 +65,18 @@ class BeatFollower {
                     double writtenTempo);
     // The milliseconds a tick of the line the music follows now.
     double msPerTick() const { return rate; }
-    // The robust spread of this take's beat lengths around their predictions, as a share.
+    // The robust spread of this take's beat lengths around their predictions (the
+    // rehearsal's, once it foresees them), as a share.
     double lengthSpread() const;
 
   private:
     void learnStrike(long long position, int number, double at);
+    // Whether the rehearsal foresees the length of beat `number`, and the take has shown its
+    // scale; the rehearsal's length of it then, else 0.
+    bool rehearsed(int number) const { return shapeOf(number) > 0; }
+    double shapeOf(int number) const;
+    // The robust spread of these errors, a few beats of kStartSpread counted in.
+    static double spreadOf(const std::vector<double>& measured);
     // The predicted length of beat `number` (counted from 1), `ticks` long.
     double predictedLength(int number, double ticks) const;
     // When the beat at `position`, numbered `number`, is predicted to fall.
@@ -104,6 +111,8 @@ class BeatFollower {
     bool lastUnclaimed = false;
     double unclaimedPredicted = 0.0;
     double unclaimedSounded = 0.0;
-    // The absolute log errors of the predicted lengths, beat by beat.
-    std::vector<double> lengthErrors;
+    // The absolute log errors of the lengths the tempo and the rehearsal predicted, beat by
+    // beat.
+    std::vector<double> tempoErrors;
+    std::vector<double> rehearsalErrors;
 };
