@@ -27,6 +27,7 @@
 #include "conductor/follow/RehearsalMemory.h"
 #include "conductor/score/MidiToScore.h"
 #include "conductor/score/ScoreReader.h"
+#include "tests/support/TakeFile.h"
 #include "toolkit/MidiFile.h"
 #include "toolkit/Recording.h"
 
@@ -275,25 +276,11 @@ StrikePlan planStrikes(const std::vector<double>& intended, Strikes kind, unsign
     return plan;
 }
 
-// A take as `conductor --record` writes it, of score0.p, its beats at `beats`: one tick a
-// millisecond.
-Recording takeOf(const std::vector<double>& beats) {
-    MidiFile file;
-    file.setTicksPerQuarter(500);
-    const std::size_t track = file.addTrack();
-    file.addMeta(track, 0, MidiFile::kMarker, kScoreName);
-    for (std::size_t i = 0; i < beats.size(); ++i) {
-        file.addMeta(track, static_cast<std::uint32_t>(std::lround(beats[i])), MidiFile::kMarker,
-                     "beat " + std::to_string(i + 1));
-    }
-    Recording take;
-    take.read(file.write());
-    return take;
-}
-
 RehearsalMemory rehearsalOf(const std::vector<double>& beats) {
+    Recording take;
+    take.read(testsupport::takeFile(kScoreName, beats));
     RehearsalMemory memory;
-    memory.learn(takeOf(beats), "rehearsal", {kScoreName});
+    memory.learn(take, "rehearsal", {kScoreName});
     return memory;
 }
 
