@@ -12,7 +12,8 @@
 
 PlayerOptions::PlayerOptions(CommandLine& line)
     : waitShare(BeatFollower::kDefaultWait), dynamics(Written) {
-    line.flag("--follow", "predict each beat and keep time; strikes correct it",
+    line.flag("--follow",
+              "each strike sounds its beat; the notes between fall at the predicted length",
               [this] { follow = true; });
     line.value("--follow-wait", "FRACTION",
                "least share of a beat to wait for a late strike (0-2; 0.25)",
@@ -75,13 +76,14 @@ bool PlayerOptions::apply(ScorePlayer& player, const double& passTime,
     if (follow) {
         player.useFollowMode(passTime, waitShare);
     }
+    // A take that cannot teach is refused alone: the others, and the performance, go on.
     RehearsalMemory memory;
     for (const std::string& take : takes) {
-        if (!memory.learn(take, pieces)) {
-            std::cerr << "conductor: " << memory.getMessage() << "\n";
-            return false;
+        if (memory.learn(take, pieces)) {
+            std::cout << memory.getMessage() << "\n";
+        } else {
+            std::cerr << "conductor: " << memory.getMessage() << " (not learnt)\n";
         }
-        std::cout << memory.getMessage() << "\n";
     }
     if (!takes.empty()) {
         player.followRehearsal(std::move(memory));

@@ -16,6 +16,7 @@
 
 #include "MessageText.h"
 #include "tests/e2e/ConductorStage.h"
+#include "tests/support/TakeFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -396,6 +397,23 @@ TEST_F(ConductedMidiFile, FollowModeSoundsEachBeatAtItsStrikeAndWaitsForAMissing
     EXPECT_LE(noteTime(*recording, 45), markerTime(*recording, "strike 95") + 5);
     EXPECT_NEAR(double(noteTime(*recording, 65)) - noteTime(*recording, 45), 125, 50);
     EXPECT_GE(noteTime(*recording, 47), markerTime(*recording, "strike 97"));
+}
+
+// The takes given with --rehearsal: one of the score played is learnt, one of another piece is
+// refused in a line of its own, and the performance goes on.
+TEST_F(ConductedMidiFile, FollowModeLearnsTakesOfThePieceAndRefusesOthers) {
+    convertToFirstScore(followedBeats());
+    testsupport::writeBytes(work("mine.mid"), testsupport::takeFile("score0.p", {0, 900, 2000}));
+    testsupport::writeBytes(work("other.mid"), testsupport::takeFile("other.mid", {0, 500}));
+    startSimulator();
+    startReady({"--follow", "--rehearsal", work("mine.mid"), "--rehearsal", work("other.mid")});
+    EXPECT_NE(program->screen().find("teaches 3 beats of score0.p"), std::string::npos)
+        << program->screen();
+    EXPECT_NE(program->screen().find("is a take of other.mid, not of a piece played"),
+              std::string::npos)
+        << program->screen();
+    simulator->command("strike 1 90");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !keysHeard().empty(); })) << program->screen();
 }
 
 struct Ending : e2e::NamedCase {
