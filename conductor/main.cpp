@@ -111,10 +111,13 @@ int main(int argc, char** argv) {
         line, "play every event due in the pass that finds it, to the microsecond");
     const PlayerOptions player(line);
     leads.addOptions(line);
+    bool checkOnly = false;
+    line.flag("--check", "check the options, the devices named and the pieces, then exit",
+              [&] { checkOnly = true; });
     if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv, true)) {
         return *status;
     }
-    if (!named.resolve()) {
+    if (!named.resolve() || !leads.resolve(line, named)) {
         return 2;
     }
     // Every piece is read, and a MIDI file converted, before anything opens.
@@ -123,14 +126,15 @@ int main(int argc, char** argv) {
         std::cerr << "conductor: " << pieces.getError() << std::endl;
         return 1;
     }
+    if (checkOnly) {
+        return 0;
+    }
     const std::vector<std::string> names = pieces.names();
     scorePlayer.setScores(std::move(pieces));
     if (timing.exact()) {
         scorePlayer.useExactTiming(passTime);
     }
-    if (!player.apply(scorePlayer, passTime, names)) {
-        return 2;
-    }
+    player.apply(scorePlayer, passTime, names);
     timing.requestRealTime();
     if (const std::optional<int> status = recording.start(recorder, synthOut)) {
         return *status;

@@ -36,7 +36,7 @@ class BeatFollower {
 
     // The least share of a beat the music waits past a predicted beat for a late strike.
     static constexpr double kDefaultWait = 0.25;
-    static constexpr double kLongestWait = 2.0;
+    static constexpr double kLongestWait = 0.5;
     // The margin past the predicted beat, in spreads of this performer's beat lengths around
     // their predictions: robust spreads (1.4826 times the median of the absolute log errors).
     static constexpr double kMissingAfterSpreads = 3.5;

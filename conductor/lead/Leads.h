@@ -7,11 +7,13 @@
 
 #include "conductor/lead/LeadGroup.h"
 #include "toolkit/MidiSender.h"
+#include "toolkit/platform/MidiPlatform.h"
 
 class CommandLine;
 class JackTransportLead;
 class LinkLead;
 class MidiClockLead;
+class PortArguments;
 
 // What the command line asks to follow the conducted beat: --link, --link-follow, --clock
 // DEVICE and --transport, any of them together. Built before the baton's ports, so that the
@@ -20,6 +22,9 @@ class MidiClockLead;
 class Leads {
   public:
     void addOptions(CommandLine& line);
+    // Finds the clock's device once the line is read. False after one line on the error stream
+    // when it names no device, several, or one that a port option gives a port.
+    bool resolve(const CommandLine& line, const PortArguments& ports);
     // Joins, opens and connects what was asked for. False after one line on the error stream
     // saying what failed and what to do.
     bool start(const std::string& program);
@@ -46,7 +51,8 @@ class Leads {
     bool linkAsked = false;
     bool followAsked = false;
     bool transportAsked = false;
-    std::string clockDevice;
+    std::string clockText;
+    int clockDevice = platform::kNoDevice;
     // Declared before the clock, so that it is still open when the clock sends its Stop.
     MidiSender clockOut;
     LeadGroup group;

@@ -1,6 +1,5 @@
 #include "conductor/player/PlayerOptions.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -15,25 +14,18 @@ PlayerOptions::PlayerOptions(CommandLine& line)
     line.flag("--follow",
               "each strike sounds its beat; the notes between fall at the predicted length",
               [this] { follow = true; });
-    line.value("--follow-wait", "FRACTION",
-               "least share of a beat to wait for a late strike (0-2; 0.25)",
-               [this, &line](const std::string& value) {
-                   char* end = nullptr;
-                   waitShare = std::strtod(value.c_str(), &end);
-                   if (*end == '\0' && waitShare >= 0 && waitShare <= BeatFollower::kLongestWait) {
-                       return true;
-                   }
-                   std::cerr << line.programName()
-                             << ": --follow-wait takes a share of a beat from 0 to 2, not " << value
-                             << "\n";
-                   return false;
-               });
+    line.number("--follow-wait", "FRACTION",
+                "least share of a beat to wait for a late strike (0-0.5; 0.25)",
+                {0, BeatFollower::kLongestWait, false, "a fraction of a beat"},
+                [this](double share) { waitShare = share; });
+    line.dependsOn("--follow-wait", "--follow");
     line.value("--rehearsal", "TAKE",
                "in follow mode, learn the piece's beats from a take (repeatable)",
                [this](const std::string& value) {
                    takes.push_back(value);
                    return true;
                });
+    line.dependsOn("--rehearsal", "--follow");
     line.value(
         "--dynamics", DynamicsChoice::kWords, "loudness led by the strikes, stick 2's y or dial 1",
         [this, &line](const std::string& value) {
@@ -67,12 +59,8 @@ PlayerOptions::PlayerOptions(CommandLine& line)
               [this] { prepare = true; });
 }
 
-bool PlayerOptions::apply(ScorePlayer& player, const double& passTime,
+void PlayerOptions::apply(ScorePlayer& player, const double& passTime,
                           const std::vector<std::string>& pieces) const {
-    if (!takes.empty() && !follow) {
-        std::cerr << "conductor: --rehearsal teaches follow mode: add --follow\n";
-        return false;
-    }
     if (follow) {
         player.useFollowMode(passTime, waitShare);
     }
@@ -95,5 +83,4 @@ bool PlayerOptions::apply(ScorePlayer& player, const double& passTime,
     if (prepare) {
         player.usePreparatoryBeat();
     }
-    return true;
 }

@@ -19,9 +19,8 @@ class PlayerOptions {
     explicit PlayerOptions(CommandLine& line);
 
     // Sets the player up as the options ask; passTime is the main loop's time to the fraction,
-    // pieces the names of the scores it plays. False, having said why in one line, for a
-    // rehearsal without follow mode.
-    bool apply(ScorePlayer& player, const double& passTime,
+    // pieces the names of the scores it plays.
+    void apply(ScorePlayer& player, const double& passTime,
                const std::vector<std::string>& pieces) const;
 
   private:

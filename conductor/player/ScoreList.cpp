@@ -36,8 +36,11 @@ bool ScoreList::open(int slot, ScoreReader& reader) const {
     return true;
 }
 
-bool ScoreList::isConverted(int slot) const {
-    return !pieces.empty() && pieces[static_cast<std::size_t>(slot)].isConverted();
+const Piece* ScoreList::converted(int slot) const {
+    if (pieces.empty() || !pieces[static_cast<std::size_t>(slot)].isConverted()) {
+        return nullptr;
+    }
+    return &pieces[static_cast<std::size_t>(slot)];
 }
 
 std::string ScoreList::heading(int slot) const {

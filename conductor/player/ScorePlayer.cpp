@@ -22,6 +22,21 @@ constexpr int kSlotPeriod = 2;
 // A stick height of this value plays at the base tempo.
 constexpr float kHeightForBaseTempo = 64.0f;
 
+// The note a beat of so many quarters is, as a musician names it.
+const char* unitName(double quarters) {
+    static const struct {
+        double quarters;
+        const char* name;
+    } kUnits[] = {{0.25, "sixteenth"},     {0.5, "eighth"}, {0.75, "dotted eighth"}, {1, "quarter"},
+                  {1.5, "dotted quarter"}, {2, "half"},     {3, "dotted half"},      {4, "whole"}};
+    for (const auto& unit : kUnits) {
+        if (std::fabs(quarters - unit.quarters) < 0.05) {
+            return unit.name;
+        }
+    }
+    return "beat";
+}
+
 }  // namespace
 
 ScorePlayer::ScorePlayer(MidiSender& synthOut, MidiSender& batonOut, BatonReadings& readings,
@@ -66,7 +81,7 @@ void ScorePlayer::openNextScore() {
     scoreSlot = scoreSlot >= scores.size() - 1 ? 0 : scoreSlot + 1;
     const bool opened = scores.open(scoreSlot, reader);
     beatsRead = 0;
-    convertedScore = scores.isConverted(scoreSlot);
+    convertedPiece = scores.converted(scoreSlot);
     std::cout << scores.heading(scoreSlot) << "\n" << std::flush;
     state.startMeasure = passage.first;
     if (!opened) {
@@ -81,7 +96,7 @@ bool ScorePlayer::openScore(const std::string& name) {
     startsWithoutEvent = 0;
     // Playback goes on in the score opened, after the event it waits at: a recording shows
     // the score start where its first event is read.
-    convertedScore = false;
+    convertedPiece = nullptr;
     startUnmarked = reader.open(name + ".p") || openMidiFile(name + ".mid");
     beatsRead = 0;
     return startUnmarked;
@@ -98,7 +113,7 @@ bool ScorePlayer::openMidiFile(const std::string& fileName) {
         return false;
     }
     reader.openBytes(selectedPiece.getScore(), selectedPiece.getName());
-    convertedScore = true;
+    convertedPiece = &selectedPiece;
     return true;
 }
 
@@ -251,10 +266,28 @@ void ScorePlayer::markBeat(double msPerBeat, bool struck, bool followed) {
     beatTicks = reader.getScorePosition() - lastPassedBeatPosition;
     lastPassedBeatPosition = reader.getScorePosition();
     bars.beat(position());
+    showCount(msPerBeat);
     if (lead != nullptr) {
         lead->beat(
             {position(), msPerBeat, struck, followed && !struck, bars.bar(), bars.beatInBar() + 1});
     }
+}
+
+// On the measure line: "measure= 20 beat 2 of 4 (quarter = 96) ", the tempo once one is led.
+void ScorePlayer::showCount(double msPerBeat) const {
+    if (convertedPiece == nullptr) {
+        return;
+    }
+    const Piece::BeatPlace* place = convertedPiece->beatPlace(beatsRead - 1);
+    if (place == nullptr) {
+        return;
+    }
+    std::cout << "measure= " << state.measure - 1 << " beat " << place->inBar << " of "
+              << place->ofBar << " (" << unitName(place->quarters);
+    if (msPerBeat > 0) {
+        std::cout << " = " << std::lround(60000.0 / msPerBeat);
+    }
+    std::cout << ") \r" << std::flush;
 }
 
 bool ScorePlayer::advance() {

@@ -129,7 +129,9 @@ class ScorePlayer {
     // start measure is the score's own and plays with the settings the score has there: for
     // a piece converted from a MIDI file and for a passage. A score written by hand keeps the
     // player's classic start, from its next unread event.
-    bool startsFromTheTop() const { return convertedScore || passageSet; }
+    bool startsFromTheTop() const { return convertedPiece != nullptr || passageSet; }
+    // A piece converted from a MIDI file shows the count of its bars and beats as they pass.
+    void showCount(double msPerBeat) const;
     // A Measure event past the passage: the passage starts again, or playback stops. True when
     // it goes on.
     bool endPassage();
@@ -188,8 +190,8 @@ class ScorePlayer {
     Lead* lead = nullptr;
     Passage passage;
     bool passageSet = false;
-    // The open score was converted from a MIDI file.
-    bool convertedScore = false;
+    // The open score when it was converted from a MIDI file, else none.
+    const Piece* convertedPiece = nullptr;
     bool prepare = false;
     // From a start until the strike that shows the tempo, and until the one after it.
     bool preparing = false;
