@@ -230,6 +230,19 @@ std::vector<OptionCase> cases() {
         {"ClockOfNoNumber",
          {"--clock", "4"},
          "conductor: --clock \"4\" is the number of no MIDI output device" + devices},
+        {"OscSendWithoutAPort",
+         {"--osc-send", "localhost"},
+         "conductor: --osc-send: \"localhost\" is not [HOST:]PORT with a PORT from 1 to 65535" +
+             tryHelp},
+        {"OscListenOnPortZero",
+         {"--osc-listen", "127.0.0.1:0"},
+         "conductor: --osc-listen: \"127.0.0.1:0\" is not [HOST:]PORT with a PORT from 1 to "
+         "65535" +
+             tryHelp},
+        {"OscListenOnAPortWithABlank",
+         {"--osc-listen", " 9000"},
+         "conductor: --osc-listen: \" 9000\" is not [HOST:]PORT with a PORT from 1 to 65535" +
+             tryHelp},
         {"ClockOnTheSynthesizersDevice",
          {"--synth", "Synth", "--clock", "-1"},
          "conductor: --clock and --synth name one device, Synth; give the clock a device of its "
