@@ -39,7 +39,8 @@ class QuietOutput {
 
 }  // namespace
 
-InProcessPlayer::InProcessPlayer(const Bytes& score, Mode mode, Source source)
+InProcessPlayer::InProcessPlayer(const Bytes& score, Mode mode, RehearsalMemory rehearsal,
+                                 Source source)
     : mode(mode),
       outputs("KOVEX_MIDI_OUT", testsupport::streamDevices({{"synth", folder.file("synth")},
                                                             {"baton", folder.file("baton")}})) {
@@ -51,6 +52,7 @@ InProcessPlayer::InProcessPlayer(const Bytes& score, Mode mode, Source source)
         player.useExactTiming(passTime);
     } else if (mode == Mode::Follow) {
         player.useFollowMode(passTime, BeatFollower::kDefaultWait);
+        player.followRehearsal(std::move(rehearsal));
     }
     start(source);
 }

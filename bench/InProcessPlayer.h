@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conductor/baton/BatonReadings.h"
+#include "conductor/follow/RehearsalMemory.h"
 #include "conductor/player/ScorePlayer.h"
 #include "tests/support/TestSupport.h"
 #include "toolkit/MidiSender.h"
@@ -31,7 +32,8 @@ class InProcessPlayer {
         int key;
     };
 
-    InProcessPlayer(const Bytes& score, Mode mode, Source source = Source::Score);
+    InProcessPlayer(const Bytes& score, Mode mode, RehearsalMemory rehearsal = {},
+                    Source source = Source::Score);
     InProcessPlayer(const InProcessPlayer&) = delete;
     InProcessPlayer& operator=(const InProcessPlayer&) = delete;
 

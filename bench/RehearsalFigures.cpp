@@ -13,8 +13,8 @@
 #include "conductor/score/MidiToScore.h"
 #include "toolkit/MidiFile.h"
 #include "toolkit/MidiTempoMap.h"
+#include "toolkit/Recording.h"
 #include "tools/tempoplot/LedTempoMap.h"
-#include "tools/tempoplot/Recording.h"
 
 namespace figures {
 namespace {
@@ -59,7 +59,7 @@ Bytes converted(const Bytes& midiFile) {
 // Three beats of bar 1 struck at 120 bpm, then m 20 and z, and bar 20's first beat struck.
 void startMeasure(Source source, const std::string& label, ResultTable& table) {
     const Bytes piece = sixteenthsPiece();
-    InProcessPlayer player(source == Source::MidiFile ? piece : converted(piece), Mode::Exact,
+    InProcessPlayer player(source == Source::MidiFile ? piece : converted(piece), Mode::Exact, {},
                            source);
     player.play({1000, 1500, 2000}, 2200);
     const std::size_t before = player.onsets().size();
@@ -87,7 +87,7 @@ void firstBar(bool prepare, ResultTable& table) {
         file.addChannelMessage(track, std::uint32_t(e * kQuarter / 2), 0x90, 60 + e % 12, 80);
         file.addChannelMessage(track, std::uint32_t((e + 1) * kQuarter / 2), 0x80, 60 + e % 12, 0);
     }
-    InProcessPlayer player(file.write(), Mode::Exact, Source::MidiFile);
+    InProcessPlayer player(file.write(), Mode::Exact, {}, Source::MidiFile);
     if (prepare) {
         player.command([](ScorePlayer& p) {
             p.usePreparatoryBeat();

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "toolkit/MidiFile.h"
-#include "tools/tempoplot/Recording.h"
+#include "toolkit/Recording.h"
 
 // A take as a sequencer wants it: every channel event of the take at the moment it sounded, on
 // a grid of bars and beats whose tempo map is the tempo that was led. Each beat led is a quarter
