@@ -25,7 +25,8 @@
 // Built in this order before main runs, destroyed in the reverse order after it returns: the
 // player, the clock, then the ports, each of which resets and closes its devices, the leads of
 // the rig, whose MIDI clock so ends with a Stop whichever way the program ends, and last the
-// recording, which so keeps the synthesizer's reset too.
+// recording, which so keeps the synthesizer's reset too where the program ends through exit;
+// the way out of main saves it first, as its outcome decides the exit status.
 MidiRecorder recorder;
 Leads leads;
 BatonLink batonPort;
@@ -140,6 +141,8 @@ int main(int argc, char** argv) {
     const auto silenceAll = [] { scorePlayer.silenceAll(); };
     batonPort.bindConductor(silenceAll, [] { scorePlayer.nextScore(); });
     Conductor conductor;
-    return BatonInterface({batonPort, synthOut, otherComputerPort}, conductor, silenceAll, named)
-        .run();
+    const int status =
+        BatonInterface({batonPort, synthOut, otherComputerPort}, conductor, silenceAll, named)
+            .run();
+    return recording.finish(recorder, status);
 }
