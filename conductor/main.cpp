@@ -50,6 +50,7 @@ class Conductor : public ShellProgram {
         markStrike();
         scorePlayer.followBeatLength(leads.followedMsPerBeat());
         scorePlayer.playbackStep();
+        leads.tellRig();
     }
     std::optional<double> programWakeTime() const override { return scorePlayer.wakeTime(); }
     void handleProgramKey(int key) override { conductorCommands.handleConductorKey(key); }
@@ -111,10 +112,13 @@ int main(int argc, char** argv) {
         line, "play every event due in the pass that finds it, to the microsecond");
     const PlayerOptions player(line);
     leads.addOptions(line);
+    bool checkOnly = false;
+    line.flag("--check", "check the options, the devices named and the pieces, then exit",
+              [&] { checkOnly = true; });
     if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv, true)) {
         return *status;
     }
-    if (!named.resolve()) {
+    if (!named.resolve() || !leads.resolve(line, named)) {
         return 2;
     }
     // Every piece is read, and a MIDI file converted, before anything opens.
@@ -122,6 +126,9 @@ int main(int argc, char** argv) {
     if (!pieces.readPieces(line.operands())) {
         std::cerr << "conductor: " << pieces.getError() << std::endl;
         return 1;
+    }
+    if (checkOnly) {
+        return 0;
     }
     scorePlayer.setScores(std::move(pieces));
     if (timing.exact()) {
@@ -140,6 +147,7 @@ int main(int argc, char** argv) {
     // next score.
     const auto silenceAll = [] { scorePlayer.silenceAll(); };
     batonPort.bindConductor(silenceAll, [] { scorePlayer.nextScore(); });
+    batonPort.bindPositionReports([] { scorePlayer.tellSticks(); });
     Conductor conductor;
     const int status =
         BatonInterface({batonPort, synthOut, otherComputerPort}, conductor, silenceAll, named)

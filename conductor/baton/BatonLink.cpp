@@ -77,7 +77,8 @@ const StickReport kTriggerReports[2] = {
      &BatonReadings::trigger2Time,
      &BatonLink::trigger2TimeHistory}};
 
-void decodeStickPart(BatonLink& link, const StickReport& report, int part,
+// True when the part completed the report.
+bool decodeStickPart(BatonLink& link, const StickReport& report, int part,
                      const TimedMessage& message) {
     const auto time = static_cast<std::int32_t>(message.time);
     if (part == 0 && report.pending != nullptr) {
@@ -87,7 +88,7 @@ void decodeStickPart(BatonLink& link, const StickReport& report, int part,
     link.readings.*report.latest[part] = message.data2;
     BatonLink::ReportAssembly& assembly = link.*report.assembly;
     if (!addPart(assembly, part, message.data2, time)) {
-        return;
+        return false;
     }
     for (int i = 0; i < 3; ++i) {
         (link.*report.histories[i]).insert(assembly.parts[i]);
@@ -95,6 +96,7 @@ void decodeStickPart(BatonLink& link, const StickReport& report, int part,
     if (report.timeHistory != nullptr) {
         (link.*report.timeHistory).insert(assembly.time);
     }
+    return true;
 }
 
 // Group 0 is bits 15-12 of a 16-bit value, group 3 bits 3-0. A replacement wider than four
@@ -252,7 +254,10 @@ void BatonLink::decodeReport(const TimedMessage& message) {
     } else if (kind >= 4 && kind <= 7) {
         decodeDial(message);
     } else if (kind >= 8 && kind <= 13) {
-        decodeStickPart(*this, kPositionReports[(kind - 8) / 3], (kind - 8) % 3, message);
+        if (decodeStickPart(*this, kPositionReports[(kind - 8) / 3], (kind - 8) % 3, message) &&
+            positionReported) {
+            positionReported();
+        }
     } else if (kind >= 15 && kind <= 18) {
         decodeStickPart(*this, kTriggerReports[(kind - 15) / 2], 1 + (kind - 15) % 2, message);
     } else if (kind != kActionCommand) {

@@ -46,6 +46,10 @@ class BatonLink : public MidiInOut {
     // The score player's operations that the baton's switches trigger. Set once at start-up;
     // an operation left unbound is simply not called.
     void bindConductor(ConductorOperation silenceAll, ConductorOperation nextScore);
+    // Called each time a position report of either stick is complete.
+    void bindPositionReports(ConductorOperation reported) {
+        positionReported = std::move(reported);
+    }
 
     void setHistorySize(int n);
 
@@ -123,4 +127,5 @@ class BatonLink : public MidiInOut {
     std::optional<std::string> calibrationFileName;
     ConductorOperation silenceAll;
     ConductorOperation nextScore;
+    ConductorOperation positionReported;
 };

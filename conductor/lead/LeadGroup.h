@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "conductor/lead/Lead.h"
@@ -13,7 +14,20 @@ class LeadGroup : public Lead {
     void started(const Position& at) override;
     void beat(const Beat& beat) override;
     void stopped() override;
+    void pieceStarted(const std::string& name, const ScoreOutline& outline) override;
+    void strike(const Strike& strike) override;
+    void sticks(const Sticks& sticks) override;
+    void playerState(PlayerState state) override;
+    void loudness(const Loudness& loudness) override;
+    void rig(const Rig& rig) override;
 
   private:
+    template <typename Call>
+    void tellEach(Call call) {
+        for (Lead* lead : leads) {
+            call(*lead);
+        }
+    }
+
     std::vector<Lead*> leads;
 };

@@ -101,6 +101,14 @@ void LinkLead::beat(const Beat& beat) {
     }
 }
 
+int LinkLead::peers() const {
+    return session != nullptr ? static_cast<int>(session->link.numPeers()) : 0;
+}
+
+double LinkLead::sessionBpm() const {
+    return session != nullptr ? session->link.captureAppSessionState().tempo() : 0;
+}
+
 double LinkLead::sessionMsPerBeat() const {
     if (!follow || session == nullptr) {
         return 0;

@@ -23,6 +23,9 @@ class LinkLead : public Lead {
 
     // The session's tempo as the milliseconds of a beat; 0 while not following or once left.
     double sessionMsPerBeat() const;
+    // The peers in the session besides this one, and its tempo; 0 once left.
+    int peers() const;
+    double sessionBpm() const;
     // Leaves the session and ends Link's threads, while the program's static objects (the
     // network library's error categories among them) still stand: a Link ended by a global's
     // destructor would use them after they are gone.

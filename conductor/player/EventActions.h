@@ -6,6 +6,7 @@
 
 #include "conductor/player/ControllerSlots.h"
 #include "conductor/player/HeldNotes.h"
+#include "conductor/player/SoundingNotes.h"
 
 struct BatonReadings;
 struct PlaybackState;
@@ -23,7 +24,9 @@ class EventActions {
     void executeEvent(const ScoreEvent& event);
     // What the track adds to the velocity of its notes.
     int sourceValue(int track) const;
-    void resetHeldNotes() { heldNotes.resetHeldNotes(); }
+    void resetHeldNotes();
+    // A note-off for every note the score left sounding, then sustain off on every channel.
+    void endSoundingNotes();
     // Sustain off on every channel.
     void sustainOffAll();
     // Sustain off and all notes off on every channel.
@@ -32,6 +35,8 @@ class EventActions {
     void mark(const std::string& text);
     ControllerSlots& controllerSlots() { return slots; }
     const ControllerSlots& controllerSlots() const { return slots; }
+    // What leads the loudness now; the reference leaves the velocities as they are.
+    int loudness() const;
 
   private:
     struct VelocitySource {
@@ -58,8 +63,6 @@ class EventActions {
     // The velocity of a note: the track's source value and the byte, scaled by what leads the
     // loudness, held within 1 to 127.
     int velocity(int track, int velocityByte) const;
-    // What leads the loudness now; the reference leaves the velocities as they are.
-    int loudness() const;
 
     MidiSender& synthOut;
     const BatonReadings& readings;
@@ -67,5 +70,6 @@ class EventActions {
     std::array<int, HeldNotes::kTracks> channelMap{};
     std::array<VelocitySource, HeldNotes::kTracks> velocitySources{};
     HeldNotes heldNotes;
+    SoundingNotes soundingNotes;
     ControllerSlots slots;
 };

@@ -27,6 +27,10 @@ bool ScoreList::open(int slot, ScoreReader& reader) const {
     return true;
 }
 
+bool ScoreList::isConverted(int slot) const {
+    return !pieces.empty() && pieces[static_cast<std::size_t>(slot)].isConverted();
+}
+
 std::string ScoreList::heading(int slot) const {
     if (pieces.empty()) {
         return "SCORE" + std::to_string(slot) + "       ";

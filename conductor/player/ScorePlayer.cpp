@@ -11,6 +11,7 @@
 #include "conductor/player/ExactTiming.h"
 #include "conductor/player/WholeMillisecondTiming.h"
 #include "conductor/score/Piece.h"
+#include "conductor/score/ScoreOutline.h"
 #include "toolkit/platform/FilePaths.h"
 
 namespace {
@@ -59,8 +60,9 @@ void ScorePlayer::openNextScore() {
     scoreSlot = scoreSlot >= scores.size() - 1 ? 0 : scoreSlot + 1;
     const bool opened = scores.open(scoreSlot, reader);
     beatsRead = 0;
+    convertedScore = scores.isConverted(scoreSlot);
     std::cout << scores.heading(scoreSlot) << "\n" << std::flush;
-    state.startMeasure = 1;
+    state.startMeasure = passage.first;
     if (!opened) {
         std::cout << "MUSIC SCORE FILE NOT FOUND\n" << std::flush;
         return;
@@ -73,6 +75,7 @@ bool ScorePlayer::openScore(const std::string& name) {
     startsWithoutEvent = 0;
     // Playback goes on in the score opened, after the event it waits at: a recording shows
     // the score start where its first event is read.
+    convertedScore = false;
     startUnmarked = reader.open(name + ".p") || openMidiFile(name + ".mid");
     // The beat playback waits at is the opened score's first, from which the leads start anew.
     beatsRead = hasPending && pending.type == Beat ? 1 : 0;
@@ -93,6 +96,7 @@ bool ScorePlayer::openMidiFile(const std::string& fileName) {
         return false;
     }
     reader.openBytes(selectedPiece.getScore(), selectedPiece.getName());
+    convertedScore = true;
     return true;
 }
 
@@ -102,6 +106,10 @@ void ScorePlayer::startScore() {
 }
 
 void ScorePlayer::beginScore() {
+    if (startsFromTheTop()) {
+        reader.rewind();
+        beatsRead = 0;
+    }
     actions.silenceAll();
     actions.resetHeldNotes();
     actions.controllerSlots().resetLastValues();
@@ -119,6 +127,9 @@ void ScorePlayer::beginScore() {
     state.dynamics = state.startDynamics;
     state.strikeLoudness = PlaybackState::kReferenceLoudness;
     state.holdPending = false;
+    preparing = prepare;
+    preparatoryStruck = false;
+    passageBeats = 0;
     state.playing = true;
     ++scoreStarts;
     ++startsWithoutEvent;
@@ -138,6 +149,7 @@ Lead::Position ScorePlayer::position() const {
 void ScorePlayer::announceStart() {
     lastPassedBeatPosition = reader.getScorePosition();
     beatTicks = 0;
+    bars.start(position());
     if (lead != nullptr) {
         lead->started(position());
     }
@@ -161,6 +173,18 @@ void ScorePlayer::markScoreStart() {
     startUnmarked = false;
     beatsPassed = 0;
     actions.mark(reader.getFileName());
+    tellPiece();
+}
+
+// The score is read through once more, by a reader of its own, for what a picture of it needs.
+void ScorePlayer::tellPiece() {
+    ScoreReader whole;
+    if (lead == nullptr || !whole.openSameAs(reader)) {
+        return;
+    }
+    ScoreOutline outline;
+    outline.read(whole);
+    lead->pieceStarted(reader.getFileName(), outline);
 }
 
 bool ScorePlayer::toggleNoBatonMode() {
@@ -185,6 +209,9 @@ void ScorePlayer::readEvent() {
 }
 
 void ScorePlayer::endOfScore() {
+    if (passage.loop && loopPassage()) {
+        return;
+    }
     std::cout << "END OF SCORE\n" << std::flush;
     stopPlaying();
     if (scores.endsAfter(scoreSlot)) {
@@ -203,6 +230,9 @@ void ScorePlayer::endOfPieces() {
 }
 
 bool ScorePlayer::executeAndAdvance(const ScoreEvent& event) {
+    if (event.type == Measure && passage.endsBefore(state.measure)) {
+        return endPassage();
+    }
     if (event.type == Beat) {
         markBeat(state.tempo * beatTicks, false);
     }
@@ -212,12 +242,16 @@ bool ScorePlayer::executeAndAdvance(const ScoreEvent& event) {
 
 // Where a recording shows each beat fall, whether a strike or the clock released it; the leads
 // hear of it at the same moment.
-void ScorePlayer::markBeat(double msPerBeat, bool struck, const char* how) {
+void ScorePlayer::markBeat(double msPerBeat, bool struck, bool followed) {
+    const char* how = !followed ? "" : struck ? " struck" : " predicted";
     actions.mark("beat " + std::to_string(++beatsPassed) + how);
+    ++passageBeats;
     beatTicks = reader.getScorePosition() - lastPassedBeatPosition;
     lastPassedBeatPosition = reader.getScorePosition();
+    bars.beat(position());
     if (lead != nullptr) {
-        lead->beat({position(), msPerBeat, struck});
+        lead->beat(
+            {position(), msPerBeat, struck, followed && !struck, bars.bar(), bars.beatInBar() + 1});
     }
 }
 
@@ -228,6 +262,65 @@ bool ScorePlayer::advance() {
 }
 
 void ScorePlayer::playbackStep() {
+    playDue();
+    if (lead != nullptr) {
+        tellPass();
+    }
+}
+
+void ScorePlayer::tellPass() {
+    tellStrike(1, readings.trigger1Time, readings.trigger1Value, false);
+    tellStrike(2, readings.trigger2Time, readings.trigger2Value, false);
+    const Lead::PlayerState now = playerState();
+    if (stateTold != now) {
+        stateTold = now;
+        lead->playerState(now);
+    }
+    const std::pair<int, int> led{state.dynamics, actions.loudness()};
+    if (loudnessTold != led) {
+        loudnessTold = led;
+        lead->loudness({led.first, led.second});
+    }
+}
+
+// A strike is new when its time is: the pending flag may stay up while nothing takes it. One
+// that counts is told before the beat it releases; the others after the pass.
+void ScorePlayer::tellStrike(int stick, std::int32_t time, int velocity, bool counted) {
+    std::int32_t& told = strikeTold[stick - 1];
+    if (lead != nullptr && time != told) {
+        told = time;
+        lead->strike({stick, velocity, counted});
+    }
+}
+
+Lead::PlayerState ScorePlayer::playerState() const {
+    if (!canPlay()) {
+        return Lead::PlayerState::Stopped;
+    }
+    if (state.noBatonMode || state.clockMode) {
+        return Lead::PlayerState::ByClock;
+    }
+    if (!waitsForStrike()) {
+        return Lead::PlayerState::Playing;
+    }
+    return state.holdPending ? Lead::PlayerState::Holding : Lead::PlayerState::WaitingForStrike;
+}
+
+void ScorePlayer::tellSticks() {
+    if (lead == nullptr) {
+        return;
+    }
+    Lead::Sticks sticks;
+    for (int stick = 1; stick <= 2; ++stick) {
+        sticks.x[stick - 1] = readings.position(stick, BatonReadings::X);
+        sticks.y[stick - 1] = readings.position(stick, BatonReadings::Y);
+        sticks.z[stick - 1] = readings.position(stick, BatonReadings::Z);
+        sticks.down[stick - 1] = readings.isDown(stick);
+    }
+    lead->sticks(sticks);
+}
+
+void ScorePlayer::playDue() {
     if (!canPlay()) {
         return;
     }
@@ -268,6 +361,13 @@ void ScorePlayer::fastForward() {
     if (!state.fastForward) {
         return;
     }
+    skipToStartMeasure();
+    if (canPlay()) {
+        announceStart();
+    }
+}
+
+void ScorePlayer::skipToStartMeasure() {
     while (state.fastForward && canPlay()) {
         switch (pending.type) {
             case ChordOn:
@@ -280,9 +380,44 @@ void ScorePlayer::fastForward() {
         }
         readEvent();
     }
-    if (canPlay()) {
-        announceStart();
+}
+
+bool ScorePlayer::endPassage() {
+    actions.endSoundingNotes();
+    if (passage.loop && loopPassage()) {
+        return canPlay();
     }
+    std::cout << "END OF THE PASSAGE (z plays it again)\n" << std::flush;
+    stopPlaying();
+    return false;
+}
+
+// The passage starts again at the tempo led, its first beat struck as the next beat of the
+// music: the start measure's settings take effect as the score has them there, its notes left
+// before it are ended. False, and nothing done, when the passage held no beat to play.
+bool ScorePlayer::loopPassage() {
+    if (passageBeats == 0) {
+        return false;
+    }
+    passageBeats = 0;
+    const int at = reader.getScorePosition();
+    const PlaybackState led = state;
+    actions.endSoundingNotes();
+    reader.rewind();
+    beatsRead = 0;
+    state.measure = 1;
+    state.fastForward = true;
+    readEvent();
+    skipToStartMeasure();
+    if (!canPlay()) {
+        return false;
+    }
+    reader.continueAt(at);
+    state.tempo = led.tempo;
+    state.baseTempo = led.baseTempo;
+    state.firstBeat = led.firstBeat;
+    announceStart();
+    return true;
 }
 
 void ScorePlayer::serveSlots() {
@@ -330,9 +465,13 @@ bool ScorePlayer::strike() {
     if (static_cast<long long>(currentTime) - state.lastBeatAccepted < kStrikeFilter) {
         return false;
     }
+    if (preparatoryStrike()) {
+        return false;
+    }
     long long interval = static_cast<long long>(readings.trigger1Time) - state.lastBeatTime;
     state.lastBeatAccepted = currentTime;
     state.strikeLoudness = readings.trigger1Value;
+    tellStrike(1, readings.trigger1Time, readings.trigger1Value, true);
     return catchUp() && takeBeat(interval);
 }
 
@@ -348,6 +487,31 @@ bool ScorePlayer::catchUp() {
         executeAndAdvance(event);
     }
     return canPlay() && starts == scoreStarts;
+}
+
+// The first strike of a start is the conductor's upbeat: it sounds nothing and only shows the
+// tempo, which the second takes from the two, as the length of the first beat. True when the
+// strike was the upbeat.
+bool ScorePlayer::preparatoryStrike() {
+    if (!preparing) {
+        return false;
+    }
+    if (!preparatoryStruck) {
+        preparatoryStruck = true;
+        state.lastBeatAccepted = currentTime;
+        state.lastBeatTime = readings.trigger1Time;
+        actions.mark("upbeat");
+        return true;
+    }
+    preparing = false;
+    const long long interval = static_cast<long long>(readings.trigger1Time) - state.lastBeatTime;
+    const std::optional<int> ticks =
+        pending.type == Beat ? reader.ticksToNextBeat() : std::optional<int>();
+    if (ticks && *ticks > 0 && interval > 0) {
+        state.tempo = timing->beatTempo(interval, *ticks);
+        state.baseTempo = state.tempo;
+    }
+    return false;
 }
 
 bool ScorePlayer::takeBeat(long long interval) {
@@ -411,6 +575,9 @@ bool ScorePlayer::followStrike() {
     if (static_cast<long long>(currentTime) - state.lastBeatAccepted < kStrikeFilter) {
         return false;
     }
+    if (preparatoryStrike()) {
+        return false;
+    }
     const long long position = reader.getScorePosition();
     const BeatFollower::Place place{position, position - pending.delta, pending.type == Beat};
     const BeatFollower::Strike taken =
@@ -420,6 +587,7 @@ bool ScorePlayer::followStrike() {
     }
     state.lastBeatAccepted = currentTime;
     state.strikeLoudness = readings.trigger1Value;
+    tellStrike(1, readings.trigger1Time, readings.trigger1Value, true);
     state.firstBeat = false;
     if (taken == BeatFollower::Strike::ReleasesBeat) {
         return passFollowedBeat(*passTime);
@@ -434,7 +602,7 @@ bool ScorePlayer::passFollowedBeat(double at) {
     state.baseTempo = state.tempo;
     state.lastBeatPosition = reader.getScorePosition();
     state.holdPending = false;
-    markBeat(state.tempo * beatTicks, struck, struck ? " struck" : " predicted");
+    markBeat(state.tempo * beatTicks, struck, true);
     if (!advance()) {
         return false;
     }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "conductor/lead/BarCounter.h"
 #include "conductor/lead/Lead.h"
 #include "conductor/player/EventActions.h"
+#include "conductor/player/Passage.h"
 #include "conductor/player/PlaybackState.h"
 #include "conductor/player/PlaybackTiming.h"
 #include "conductor/player/ScoreList.h"
@@ -48,8 +52,10 @@ class ScorePlayer {
     bool isScoreOpen() const { return reader.isOpen(); }
     // Starts playback of the open score from its next unread event.
     void startScore();
-    // One pass of playback: runs what is due now.
+    // One pass of playback: runs what is due now, then tells the lead what changed.
     void playbackStep();
+    // Tells the lead where the sticks stand: the baton's position reports call it.
+    void tellSticks();
     // The time at which playbackStep next has something to do by the clock (milliseconds, to
     // the fraction); none while it waits for a strike or has nothing to play. A main loop
     // sleeps no longer than that.
@@ -61,8 +67,9 @@ class ScorePlayer {
     void silenceAll();
 
     void stopPlaying();
-    // What follows the beat besides the synthesizer (a Link session, a clock, a transport):
-    // told of every start, beat and stop from now on; none by default.
+    // What follows the beat besides the synthesizer (a Link session, a clock, a transport, the
+    // view): told of every start, beat and stop, and the rest of the performance, from now on;
+    // none by default.
     void setLead(Lead* follower) { lead = follower; }
     // In no-baton and clock mode, the score plays at the beat length given (milliseconds),
     // once a beat has shown how many ticks a beat holds.
@@ -70,6 +77,15 @@ class ScorePlayer {
     // The new value of the mode.
     bool toggleNoBatonMode();
     void setStartMeasure(int measure) { state.startMeasure = measure; }
+    // The bars to rehearse: every score starts at the first, stops (or, looping, starts again)
+    // past the last, and z starts it again from the start measure.
+    void setPassage(const Passage& bars) {
+        passage = bars;
+        passageSet = true;
+    }
+    // A preparatory beat: at every start, the first strike only shows the tempo, and the
+    // second releases the first beat at the tempo the two gave.
+    void usePreparatoryBeat() { prepare = true; }
 
     const PlaybackState& getState() const { return state; }
 
@@ -89,15 +105,32 @@ class ScorePlayer {
     // has nothing more to do for the old one.
     bool advance();
     bool executeAndAdvance(const ScoreEvent& event);
-    // how follows the beat's number in the recording: follow mode says " struck" or
+    // A beat passed by follow mode says in the recording whether it came " struck" or
     // " predicted".
-    void markBeat(double msPerBeat, bool struck, const char* how = "");
+    void markBeat(double msPerBeat, bool struck, bool followed = false);
     void markScoreStart();
+    void tellPiece();
+    void playDue();
+    // After each pass: new strikes, and the state and loudness when they changed.
+    void tellPass();
+    void tellStrike(int stick, std::int32_t time, int velocity, bool counted);
+    Lead::PlayerState playerState() const;
     void announceStart();
     // Where the pending event stands: the beats of the file before it, the measure printed.
     Lead::Position position() const;
 
     void fastForward();
+    void skipToStartMeasure();
+    // Whether z and the passage's loop read the open score again from its start, so that the
+    // start measure is the score's own and plays with the settings the score has there: for
+    // a piece converted from a MIDI file and for a passage. A score written by hand keeps the
+    // player's classic start, from its next unread event.
+    bool startsFromTheTop() const { return convertedScore || passageSet; }
+    // A Measure event past the passage: the passage starts again, or playback stops. True when
+    // it goes on.
+    bool endPassage();
+    bool loopPassage();
+    bool preparatoryStrike();
     void serveSlots();
     // Each step of a mode is true when it ran an event (or took a beat) and playback goes on,
     // so another event may be due in the same pass.
@@ -147,6 +180,22 @@ class ScorePlayer {
     // A score opened with s, not yet marked in the recording.
     bool startUnmarked = false;
     Lead* lead = nullptr;
+    Passage passage;
+    bool passageSet = false;
+    // The open score was converted from a MIDI file.
+    bool convertedScore = false;
+    bool prepare = false;
+    // From a start until the strike that shows the tempo, and until the one after it.
+    bool preparing = false;
+    bool preparatoryStruck = false;
+    // Beats passed since the passage started, or started again: one that holds none does not
+    // loop.
+    int passageBeats = 0;
+    BarCounter bars;
+    // What the lead was last told: the strikes' times, stick by stick, the state and loudness.
+    std::int32_t strikeTold[2] = {0, 0};
+    std::optional<Lead::PlayerState> stateTold;
+    std::optional<std::pair<int, int>> loudnessTold;
     // Beat events read from the open file.
     int beatsRead = 0;
     // The score position of the last beat passed, and the ticks of the beat before it.

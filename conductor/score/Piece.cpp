@@ -71,6 +71,7 @@ bool Piece::fromMidiFile(const std::string& path, const std::vector<std::uint8_t
         error = path + ": " + (file.getError().empty() ? converter.getError() : file.getError());
         return false;
     }
+    converted = true;
     return true;
 }
 

@@ -16,6 +16,8 @@ class Piece {
     // The file's name without its folder: what the screen and the recording call the piece.
     const std::string& getName() const { return name; }
     const std::vector<std::uint8_t>& getScore() const { return score; }
+    // Whether the score was converted from a MIDI file.
+    bool isConverted() const { return converted; }
 
   private:
     bool fromMidiFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
@@ -24,4 +26,5 @@ class Piece {
     std::string name;
     std::vector<std::uint8_t> score;
     std::string error;
+    bool converted = false;
 };

@@ -19,9 +19,12 @@ struct AssemblyCase {
 
 class PositionAssemblyTest : public ::testing::TestWithParam<AssemblyCase> {};
 
-TEST_P(PositionAssemblyTest, AppendsOnlyCompleteReports) {
+TEST_P(PositionAssemblyTest, AppendsOnlyCompleteReportsAndTellsEach) {
     BatonLink link;
+    int told = 0;
+    link.bindPositionReports([&told] { ++told; });
     decodeAll(link, GetParam().messages);
+    EXPECT_EQ(told, GetParam().reports);
     EXPECT_EQ(link.x1History.getCount(), GetParam().reports);
     EXPECT_EQ(link.y1History.getCount(), GetParam().reports);
     EXPECT_EQ(link.z1History.getCount(), GetParam().reports);

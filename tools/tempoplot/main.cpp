@@ -52,15 +52,15 @@ bool endsWith(std::string text, const std::string& end) {
 }
 
 bool parseSize(const std::string& text, Options& options) {
-    int width = 0;
-    int height = 0;
-    char end = 0;
-    if (std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &end) != 2 || width < 320 ||
-        height < 200 || width > 20000 || height > 20000) {
+    const std::size_t by = text.find('x');
+    const std::optional<double> width = CommandLine::number(text.substr(0, by), true);
+    const std::optional<double> height =
+        by == std::string::npos ? std::nullopt : CommandLine::number(text.substr(by + 1), true);
+    if (!width || !height || *width < 320 || *height < 200 || *width > 20000 || *height > 20000) {
         return false;
     }
-    options.width = width;
-    options.height = height;
+    options.width = static_cast<int>(*width);
+    options.height = static_cast<int>(*height);
     return true;
 }
 
