@@ -99,9 +99,10 @@ TEST_P(FileDurability, SyncsTheContentsBeforeTheRenameAndTheFolderAfterIt) {
     const std::string log = folder + "/strace.log";
     // LeakSanitizer cannot run under strace's ptrace; the tool's leaks are the address build's
     // other tests' to find.
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -qq -y -o " + quoted(log) +
-                                " -e trace=fsync,fdatasync,rename,renameat,renameat2 " +
-                                REPLACE_FILE_TOOL + " " + quoted(file) + " 'new take'";
+    const std::string command =
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" strace -qq -y -o " + quoted(log) +
+        " -e trace=fsync,fdatasync,rename,renameat,renameat2 " + REPLACE_FILE_TOOL + " " +
+        quoted(file) + " 'new take'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(textOf(file), "new take");
     static const std::regex sync(R"re(^f(?:data)?sync\(\d+<([^>]*)>\) +=)re");
