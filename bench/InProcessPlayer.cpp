@@ -38,7 +38,7 @@ class QuietOutput {
 
 }  // namespace
 
-InProcessPlayer::InProcessPlayer(const Bytes& score, Mode mode)
+InProcessPlayer::InProcessPlayer(const Bytes& score, Mode mode, RehearsalMemory rehearsal)
     : mode(mode),
       outputs("KOVEX_MIDI_OUT", testsupport::streamDevices({{"synth", folder.file("synth")},
                                                             {"baton", folder.file("baton")}})) {
@@ -50,6 +50,7 @@ InProcessPlayer::InProcessPlayer(const Bytes& score, Mode mode)
         player.useExactTiming(passTime);
     } else if (mode == Mode::Follow) {
         player.useFollowMode(passTime, BeatFollower::kDefaultWait);
+        player.followRehearsal(std::move(rehearsal));
     }
     start();
 }

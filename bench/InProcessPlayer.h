@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "conductor/baton/BatonReadings.h"
+#include "conductor/follow/RehearsalMemory.h"
 #include "conductor/player/ScorePlayer.h"
 #include "tests/support/TestSupport.h"
 #include "toolkit/MidiSender.h"
@@ -28,7 +29,7 @@ class InProcessPlayer {
         int key;
     };
 
-    InProcessPlayer(const Bytes& score, Mode mode);
+    InProcessPlayer(const Bytes& score, Mode mode, RehearsalMemory rehearsal = {});
     InProcessPlayer(const InProcessPlayer&) = delete;
     InProcessPlayer& operator=(const InProcessPlayer&) = delete;
 

@@ -22,6 +22,21 @@ constexpr int kSlotPeriod = 2;
 // A stick height of this value plays at the base tempo.
 constexpr float kHeightForBaseTempo = 64.0f;
 
+// The note a beat of so many quarters is, as a musician names it.
+const char* unitName(double quarters) {
+    static const struct {
+        double quarters;
+        const char* name;
+    } kUnits[] = {{0.25, "sixteenth"},     {0.5, "eighth"}, {0.75, "dotted eighth"}, {1, "quarter"},
+                  {1.5, "dotted quarter"}, {2, "half"},     {3, "dotted half"},      {4, "whole"}};
+    for (const auto& unit : kUnits) {
+        if (std::fabs(quarters - unit.quarters) < 0.05) {
+            return unit.name;
+        }
+    }
+    return "beat";
+}
+
 }  // namespace
 
 ScorePlayer::ScorePlayer(MidiSender& synthOut, MidiSender& batonOut, BatonReadings& readings,
@@ -46,6 +61,12 @@ void ScorePlayer::useFollowMode(const double& time, double waitShare) {
     passTime = &time;
 }
 
+void ScorePlayer::followRehearsal(RehearsalMemory memory) {
+    if (follower) {
+        follower->useRehearsal(std::move(memory));
+    }
+}
+
 void ScorePlayer::silenceAll() {
     actions.silenceAll();
 }
@@ -60,7 +81,7 @@ void ScorePlayer::openNextScore() {
     scoreSlot = scoreSlot >= scores.size() - 1 ? 0 : scoreSlot + 1;
     const bool opened = scores.open(scoreSlot, reader);
     beatsRead = 0;
-    convertedScore = scores.isConverted(scoreSlot);
+    convertedPiece = scores.converted(scoreSlot);
     std::cout << scores.heading(scoreSlot) << "\n" << std::flush;
     state.startMeasure = passage.first;
     if (!opened) {
@@ -75,7 +96,7 @@ bool ScorePlayer::openScore(const std::string& name) {
     startsWithoutEvent = 0;
     // Playback goes on in the score opened, after the event it waits at: a recording shows
     // the score start where its first event is read.
-    convertedScore = false;
+    convertedPiece = nullptr;
     startUnmarked = reader.open(name + ".p") || openMidiFile(name + ".mid");
     // The beat playback waits at is the opened score's first, from which the leads start anew.
     beatsRead = hasPending && pending.type == Beat ? 1 : 0;
@@ -96,7 +117,7 @@ bool ScorePlayer::openMidiFile(const std::string& fileName) {
         return false;
     }
     reader.openBytes(selectedPiece.getScore(), selectedPiece.getName());
-    convertedScore = true;
+    convertedPiece = &selectedPiece;
     return true;
 }
 
@@ -122,7 +143,7 @@ void ScorePlayer::beginScore() {
     state.lastBeatTime = currentTime;
     timing->startScore();
     if (follower) {
-        follower->startScore();
+        follower->startScore(reader.getFileName());
     }
     state.dynamics = state.startDynamics;
     state.strikeLoudness = PlaybackState::kReferenceLoudness;
@@ -249,10 +270,28 @@ void ScorePlayer::markBeat(double msPerBeat, bool struck, bool followed) {
     beatTicks = reader.getScorePosition() - lastPassedBeatPosition;
     lastPassedBeatPosition = reader.getScorePosition();
     bars.beat(position());
+    showCount(msPerBeat);
     if (lead != nullptr) {
         lead->beat(
             {position(), msPerBeat, struck, followed && !struck, bars.bar(), bars.beatInBar() + 1});
     }
+}
+
+// On the measure line: "measure= 20 beat 2 of 4 (quarter = 96) ", the tempo once one is led.
+void ScorePlayer::showCount(double msPerBeat) const {
+    if (convertedPiece == nullptr) {
+        return;
+    }
+    const Piece::BeatPlace* place = convertedPiece->beatPlace(beatsRead - 1);
+    if (place == nullptr) {
+        return;
+    }
+    std::cout << "measure= " << state.measure - 1 << " beat " << place->inBar << " of "
+              << place->ofBar << " (" << unitName(place->quarters);
+    if (msPerBeat > 0) {
+        std::cout << " = " << std::lround(60000.0 / msPerBeat);
+    }
+    std::cout << ") \r" << std::flush;
 }
 
 bool ScorePlayer::advance() {
@@ -559,7 +598,7 @@ bool ScorePlayer::followDueStep() {
         return false;
     }
     if (pending.type == Beat) {
-        return passFollowedBeat(timing->wakeTime());
+        return passFollowedBeat(timing->wakeTime(), false);
     }
     if (!executeAndAdvance(pending)) {
         return false;
@@ -568,8 +607,8 @@ bool ScorePlayer::followDueStep() {
     return true;
 }
 
-// Nothing of the score is skipped: a strike releases the beat that waits for it, or draws the
-// rest of the beat toward the beat it predicts.
+// The strike leads: it sounds its beat at once, what is left of the beat before sounding with
+// it, or it is the late strike of a beat that sounded without it and retimes the rest.
 bool ScorePlayer::followStrike() {
     readings.trigger1Pending = 0;
     if (static_cast<long long>(currentTime) - state.lastBeatAccepted < kStrikeFilter) {
@@ -580,25 +619,29 @@ bool ScorePlayer::followStrike() {
     }
     const long long position = reader.getScorePosition();
     const BeatFollower::Place place{position, position - pending.delta, pending.type == Beat};
-    const BeatFollower::Strike taken =
-        follower->strike(place, state.holdPending, state.firstBeat, state.tempo);
-    if (taken == BeatFollower::Strike::Ignored) {
-        return false;
-    }
+    const BeatFollower::Strike taken = follower->strike(place);
     state.lastBeatAccepted = currentTime;
     state.strikeLoudness = readings.trigger1Value;
     tellStrike(1, readings.trigger1Time, readings.trigger1Value, true);
-    state.firstBeat = false;
-    if (taken == BeatFollower::Strike::ReleasesBeat) {
-        return passFollowedBeat(*passTime);
+    if (taken == BeatFollower::Strike::Retimed) {
+        state.tempo = static_cast<float>(follower->msPerTick());
+        return true;
     }
-    state.tempo = static_cast<float>(follower->msPerTick());
-    return true;
+    return soundToBeat() && passFollowedBeat(*passTime, true);
 }
 
-bool ScorePlayer::passFollowedBeat(double at) {
-    bool struck = false;
-    state.tempo = static_cast<float>(follower->passBeat(reader.getScorePosition(), at, struck));
+bool ScorePlayer::soundToBeat() {
+    const int starts = scoreStarts;
+    while (canPlay() && starts == scoreStarts && pending.type != Beat) {
+        executeAndAdvance(pending);
+    }
+    return canPlay() && starts == scoreStarts;
+}
+
+bool ScorePlayer::passFollowedBeat(double at, bool struck) {
+    state.tempo = static_cast<float>(follower->passBeat(
+        reader.getScorePosition(), at, struck, state.holdPending, state.firstBeat, state.tempo));
+    state.firstBeat = state.firstBeat && !struck;
     state.baseTempo = state.tempo;
     state.lastBeatPosition = reader.getScorePosition();
     state.holdPending = false;
@@ -614,10 +657,7 @@ bool ScorePlayer::waitsForStrike() const {
     if (!follower) {
         return pending.type == Beat;
     }
-    if (pending.type == Beat) {
-        return follower->beatWaits(state.holdPending, state.firstBeat);
-    }
-    return follower->blocked(timing->wakeTime());
+    return pending.type == Beat && follower->beatWaits(state.holdPending, state.firstBeat);
 }
 
 void ScorePlayer::scheduleNext() {

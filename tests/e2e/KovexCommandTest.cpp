@@ -33,12 +33,10 @@ std::string inFolder(std::string argument, const std::string& folder) {
 
 class KovexCommand : public ::testing::TestWithParam<CommandCase> {
   protected:
-    // Pieces kovex may be given: a MIDI file, a text that is none, and a file whose path holds
-    // what separates the devices of a list.
+    // Pieces kovex may be given: a MIDI file and a text that is none.
     KovexCommand() {
         testsupport::writeBytes(dir.file("hymn.mid"), KovexRig::hymn());
         testsupport::writeText(dir.file("notes.txt"), "not a score\n");
-        testsupport::writeText(dir.file("synth;1"), "");
     }
 
     // A PATH that has what kovex needs before it looks for tmux, and not tmux.
@@ -79,7 +77,7 @@ TEST_P(KovexCommand, AnswersWithItsTextAndStatusBeforeStartingAnything) {
     }
     // Nothing was made: no stage, no takes.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}),
-              c.withoutTmux ? 4 : 3);
+              c.withoutTmux ? 3 : 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,11 +135,6 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     1,
                     "batonsim: cannot read the controller at {dir}/pad"},
-        CommandCase{{"SynthesizerPathThatADeviceListCannotCarry"},
-                    {"conduct", "--synth", "{dir}/synth;1"},
-                    false,
-                    2,
-                    "synth;1 holds a ';'"},
         CommandCase{
             {"OptionWithoutItsValue"}, {"conduct", "--from"}, false, 2, "--from needs a value"},
         CommandCase{{"MappingWithoutController"},
@@ -179,7 +172,11 @@ struct RefusalCase : NamedCase {
 // use, a terminal tmux cannot draw on or one too small for the panes.
 class KovexRefusal : public ::testing::TestWithParam<RefusalCase> {
   protected:
-    KovexRefusal() { testsupport::writeText(dir.file("synth"), ""); }
+    // A synthesizer, and one whose path holds what separates the devices of a list.
+    KovexRefusal() {
+        testsupport::writeText(dir.file("synth"), "");
+        testsupport::writeText(dir.file("synth;1"), "");
+    }
 
     testsupport::TempDir dir;
 };
@@ -216,6 +213,12 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             1,
             "cannot write takes to /proc/takes; give a folder of your own with --takes DIR"},
+        RefusalCase{{"SynthesizerPathThatADeviceListCannotCarry"},
+                    {"conduct", "--beat-ms", "200", "--synth", "{dir}/synth;1"},
+                    {},
+                    2,
+                    "{dir}/synth;1 holds a ';', which the device lists of the programs cannot "
+                    "carry; give a path without one (a link to it: ln -s)"},
         RefusalCase{{"TerminalTmuxCannotDrawOn"},
                     {"conduct", "--beat-ms", "200", "--synth", "{dir}/synth"},
                     {{"TERM", "dumb"}},
