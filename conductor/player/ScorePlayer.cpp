@@ -83,7 +83,7 @@ void ScorePlayer::openNextScore() {
     beatsRead = 0;
     convertedPiece = scores.converted(scoreSlot);
     std::cout << scores.heading(scoreSlot) << "\n" << std::flush;
-    state.startMeasure = passage.first;
+    state.startMeasure = openingMeasure();
     if (!opened) {
         std::cout << "MUSIC SCORE FILE NOT FOUND\n" << std::flush;
         return;
@@ -118,6 +118,7 @@ bool ScorePlayer::openMidiFile(const std::string& fileName) {
     }
     reader.openBytes(selectedPiece.getScore(), selectedPiece.getName());
     convertedPiece = &selectedPiece;
+    state.startMeasure = openingMeasure();
     return true;
 }
 
@@ -138,7 +139,7 @@ void ScorePlayer::beginScore() {
     readings.trigger1Pending = 0;
     readings.trigger2Pending = 0;
     state.measure = 1;
-    state.fastForward = state.startMeasure != 1;
+    state.fastForward = startsFromTheTop() || state.startMeasure != 1;
     state.nextSlotTime = currentTime;
     state.lastBeatTime = currentTime;
     timing->startScore();
@@ -406,8 +407,21 @@ void ScorePlayer::fastForward() {
     }
 }
 
+int ScorePlayer::openingMeasure() const {
+    if (passageSet) {
+        return passage.first;
+    }
+    return convertedPiece != nullptr ? kFromTheTop : 1;
+}
+
 void ScorePlayer::skipToStartMeasure() {
     while (state.fastForward && canPlay()) {
+        // From the top, the settings before the first beat take effect and the music starts
+        // there, a pickup's first beat included.
+        if (startsFromTheTop() && state.startMeasure <= kFromTheTop && pending.type == Beat) {
+            state.fastForward = false;
+            break;
+        }
         switch (pending.type) {
             case ChordOn:
             case ChordOff:
@@ -422,10 +436,10 @@ void ScorePlayer::skipToStartMeasure() {
 }
 
 bool ScorePlayer::endPassage() {
-    actions.endSoundingNotes();
     if (passage.loop && loopPassage()) {
         return canPlay();
     }
+    actions.endSoundingNotes();
     std::cout << "END OF THE PASSAGE (z plays it again)\n" << std::flush;
     stopPlaying();
     return false;
@@ -549,6 +563,10 @@ bool ScorePlayer::preparatoryStrike() {
     if (ticks && *ticks > 0 && interval > 0) {
         state.tempo = timing->beatTempo(interval, *ticks);
         state.baseTempo = state.tempo;
+        // The upbeat stands a beat before the first, so the first beat's strike takes its tempo
+        // from the two as any strike does; follow mode starts its prediction from that tempo.
+        state.lastBeatPosition = reader.getScorePosition() - *ticks;
+        state.firstBeat = follower != nullptr;
     }
     return false;
 }
