@@ -1,9 +1,11 @@
 // conductor and OSC on the loopback address: the test sends /kovex/ messages to --osc-listen
 // through liblo, beside a batonsim that strikes nothing, and the score plays as it does for
 // batonsim's own strikes; a receiver of the test's hears --osc-send, and what it hears matches
-// the recording's markers.
+// the recording's markers; kovex passes both on. Another address is listened on only inside a
+// network namespace of the test's own.
 #include <gtest/gtest.h>
 #include <lo/lo.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -220,6 +222,28 @@ TEST_F(OscSent, ReceiverHearsEveryBeatAndStrikeOfATakeInOrder) {
         }
     }
     EXPECT_TRUE(stick2) << "stick 2's strike went unheard";
+}
+
+class OscAddress : public ConductorStage {};
+
+// Only the loopback address goes unsaid. Every interface is listened on inside a network
+// namespace of the test's own, where nothing else can reach it.
+TEST_F(OscAddress, ListeningBeyondTheLoopbackIsSaidInOneLine) {
+    launcher = {"/usr/bin/unshare", "--net"};
+    if (geteuid() != 0) {
+        launcher.push_back("--map-root-user");
+    }
+    launcher.push_back("--");
+    startReady({"--osc-listen", "0.0.0.0:9000"});
+    EXPECT_NE(program->screen().find("conductor: listening for OSC on 0.0.0.0:9000: whoever "
+                                     "reaches it can strike, move on and silence the music\n"),
+              std::string::npos)
+        << program->screen();
+}
+
+TEST_F(OscAddress, ListeningOnTheLoopbackSaysNothing) {
+    startReady({"--osc-listen", std::to_string(freePort())});
+    EXPECT_EQ(program->screen().find("OSC"), std::string::npos) << program->screen();
 }
 
 // kovex passes both on: a strike of stick 2 sent to --osc-listen comes back through --osc-send.
