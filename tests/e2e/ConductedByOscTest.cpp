@@ -246,6 +246,29 @@ TEST_F(OscAddress, ListeningOnTheLoopbackSaysNothing) {
     EXPECT_EQ(program->screen().find("OSC"), std::string::npos) << program->screen();
 }
 
+// A datagram that is no OSC and a message to an address nothing maps: the music goes on, and
+// the end counts them in one line.
+TEST_F(OscAddress, IgnoredMessagesAreCountedInOneLineAtTheEnd) {
+    const int port = freePort();
+    startReady({"--osc-listen", std::to_string(port)});
+    std::string error;
+    const auto sender = platform::DatagramSocket::aim("127.0.0.1", port, error);
+    ASSERT_TRUE(sender) << error;
+    const char garbage[] = "not OSC";
+    sender->send(garbage, sizeof garbage);
+    lo_address target = lo_address_new("127.0.0.1", std::to_string(port).c_str());
+    lo_send(target, "/nobody/maps/this", "i", 1);
+    lo_send(target, "/kovex/next", "");
+    lo_address_free(target);
+    ASSERT_TRUE(program->waitForText("SCORE1       \n")) << program->screen();
+    program->type("Q");
+    EXPECT_EQ(program->waitForExit(), 0);
+    EXPECT_NE(program->screen().find("conductor: OSC ignored 1 unreadable or malformed and 1 "
+                                     "unmapped messages; --help lists what it takes"),
+              std::string::npos)
+        << program->screen();
+}
+
 // kovex passes both on: a strike of stick 2 sent to --osc-listen comes back through --osc-send.
 TEST(KovexOsc, PassesOscInAndOutOnToConductor) {
     testsupport::TempDir dir;
