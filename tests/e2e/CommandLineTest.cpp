@@ -104,8 +104,8 @@ std::vector<OptionCase> cases() {
          "scorec",
          SCOREC_BINARY,
          {"{dir}/score.txt", "{dir}/out"},
-         {"usage: scorec [--beat QUARTERS] [--tick-ms N] [--dynamics strike|height|dial] INPUT "
-          "OUTPUT",
+         {"usage: scorec [--beat QUARTERS] [--beats-per-bar N|METER=N,...] [--beats FILE] "
+          "[--tick-ms N] [--dynamics strike|height|dial] INPUT OUTPUT",
           "Standard MIDI File"}},
         {"Midiview",
          "midiview",
