@@ -1,4 +1,4 @@
-#include "bench/InProcessPlayer.h"
+#include "tests/support/InProcessPlayer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 
 #include "conductor/follow/BeatFollower.h"
 
-namespace figures {
+namespace testsupport {
 namespace {
 
 // The player prints the score's name and its measures on standard output, which is the bench's
@@ -131,4 +131,4 @@ void InProcessPlayer::collect(double time) {
     }
 }
 
-}  // namespace figures
+}  // namespace testsupport
