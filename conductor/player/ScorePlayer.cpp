@@ -418,10 +418,10 @@ void ScorePlayer::skipToStartMeasure() {
 }
 
 bool ScorePlayer::endPassage() {
-    actions.endSoundingNotes();
     if (passage.loop && loopPassage()) {
         return canPlay();
     }
+    actions.endSoundingNotes();
     std::cout << "END OF THE PASSAGE (z plays it again)\n" << std::flush;
     stopPlaying();
     return false;
@@ -545,6 +545,10 @@ bool ScorePlayer::preparatoryStrike() {
     if (ticks && *ticks > 0 && interval > 0) {
         state.tempo = timing->beatTempo(interval, *ticks);
         state.baseTempo = state.tempo;
+        // The upbeat stands a beat before the first, so the first beat's strike takes its tempo
+        // from the two as any strike does; follow mode starts its prediction from that tempo.
+        state.lastBeatPosition = reader.getScorePosition() - *ticks;
+        state.firstBeat = follower != nullptr;
     }
     return false;
 }

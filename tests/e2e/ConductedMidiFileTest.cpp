@@ -18,6 +18,8 @@
 #include "tests/e2e/ConductorStage.h"
 #include "tests/support/TakeFile.h"
 #include "tests/support/TestSupport.h"
+#include "toolkit/MidiFile.h"
+#include "toolkit/MidiTempoMap.h"
 
 namespace {
 
@@ -206,6 +208,53 @@ TEST_F(ConductedMidiFile, RecordingMarksEveryStrikeBeatAndMeasure) {
     ASSERT_TRUE(recording.has_value());
     for (std::size_t i = 1; i < recording->size(); ++i) {
         EXPECT_LE((*recording)[i - 1].ms, (*recording)[i].ms);
+    }
+}
+
+// --bars 2 --loop: the second bar alone, round and round under the strikes, each time from its
+// first note, every note ended; and the recording read back through tempoplot's tempo map puts
+// every note within a millisecond of where it sounded.
+TEST_F(ConductedMidiFile, LoopsThePassageAndItsTakeBecomesATempoMap) {
+    testsupport::writeBytes(work("song.mid"), kFiveBeats);
+    startSimulator();
+    startReady({"--record", work("take.mid"), "--bars", "2", "--loop", "song.mid"},
+               kStandardMidiDef, "SCORE song.mid\n");
+    conductBeats(6);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_TRUE(e2e::soundingNotes(synthMessages()).empty()) << "notes left sounding before Q";
+    program->type("Q");
+    ASSERT_EQ(program->waitForExit(), 0);
+    EXPECT_EQ(keysHeard(), (std::vector<int>{65, 67, 65, 67, 65, 67}));
+
+    const testsupport::ProgramRun mapped = testsupport::runProgram(
+        TEMPOPLOT_BINARY, {"--tempo-map", "led.mid", "take.mid"}, {}, work(""));
+    ASSERT_EQ(mapped.status, 0) << mapped.err;
+    const auto take = e2e::recordingOf(work("take.mid"));
+    ASSERT_TRUE(take);
+    std::vector<double> sounded;
+    double firstBeat = -1;
+    for (const RecordedEvent& event : *take) {
+        if (event.message.isNoteOn()) {
+            sounded.push_back(event.ms);
+        } else if (firstBeat < 0 && event.marker.rfind("beat ", 0) == 0) {
+            firstBeat = event.ms;
+        }
+    }
+    const Bytes bytes = testsupport::readFileBytes(work("led.mid"));
+    MidiFile led;
+    ASSERT_TRUE(led.read(bytes.data(), bytes.size())) << led.getError();
+    const MidiTempoMap times(led);
+    std::vector<double> placed;
+    for (const MidiFile::Track& track : led.getTracks()) {
+        for (const MidiFile::Event& event : track) {
+            if (event.kind() == 0x90 && event.isChannelMessage() && event.data2 != 0) {
+                placed.push_back(times.milliseconds(event.tick) + firstBeat);
+            }
+        }
+    }
+    ASSERT_EQ(placed.size(), sounded.size());
+    for (std::size_t i = 0; i < sounded.size(); ++i) {
+        EXPECT_NEAR(placed[i], sounded[i], 1.0) << "note " << i;
     }
 }
 

@@ -24,6 +24,9 @@ class LedTempoMap {
     bool build(const MidiFile& take, const Recording& recording);
     const std::string& getError() const { return error; }
     const MidiFile& getFile() const { return file; }
+    // The moment of the take that the file's start stands for, in milliseconds of the take;
+    // whatever came before it is at the start.
+    double getStartMs() const { return spans.empty() ? 0 : spans.front().ms; }
 
   private:
     struct LedBeat {
