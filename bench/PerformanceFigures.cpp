@@ -80,13 +80,12 @@ void followOnPerformances(const measure::Setup&, ResultTable& table) {
     for (const fs::path& pieceFolder : pieceFolders) {
         leftOut += run.playPiece(pieceFolder) ? 0 : 1;
     }
-    table.add(
-        "performances played", "-", Samples(),
-        std::to_string(run.performances()) + " performances; " + std::to_string(run.listedBeats()) +
-            " of the converted scores' " + std::to_string(run.beats()) +
-            " beats are in their beat lists; " + std::to_string(leftOut) +
-            " pieces left out, whose converted beats come closer than 150 ms whatever the beat "
-            "unit (the bounce filter's 100 ms)");
+    table.add("performances played", "-", Samples(),
+              std::to_string(run.performances()) + " performances; " +
+                  std::to_string(run.listedBeats()) + " of the converted scores' " +
+                  std::to_string(run.beats()) +
+                  " beats are in their beat lists (converted with --beats); " +
+                  std::to_string(leftOut) + " pieces could not be read");
     for (const PerformanceRun::Strikes kind : PerformanceRun::kStrikes) {
         for (const PerformanceRun::Column column : PerformanceRun::kColumns) {
             addRows(std::string(nameOf(kind)) + ", " + nameOf(column), run.pool(kind, column),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conductor/follow/RehearsalMemory.h"
+#include "conductor/score/BeatList.h"
 #include "conductor/score/MidiToScore.h"
 #include "conductor/score/ScoreReader.h"
 #include "tests/support/InProcessPlayer.h"
@@ -99,10 +100,15 @@ struct Piece {
     std::vector<fs::path> performances;
 };
 
-// The score converted with its beats of `beatQuarters` (0: the time signature's).
-bool convertPiece(const MidiFile& file, double beatQuarters, Piece& piece) {
-    MidiToScore converter({beatQuarters, 0});
-    piece.score.clear();
+// The score converted with the beats of its list, as conductor --beats converts it.
+bool convertPiece(const MidiFile& file, const fs::path& beatList, Piece& piece) {
+    BeatList list;
+    if (!list.readFile(beatList.string())) {
+        return false;
+    }
+    MidiToScore::Options options;
+    options.beatList = list.getBeats();
+    MidiToScore converter(options);
     if (!converter.convert(file, piece.score)) {
         return false;
     }
@@ -119,16 +125,14 @@ bool convertPiece(const MidiFile& file, double beatQuarters, Piece& piece) {
             notes.push_back({position, {0, false, event.d(0) - 1, event.d(1)}});
         }
     }
+    // Score positions count from the first beat, at startMs in the file.
     const double tickMs = converter.getTickMs();
-    piece.beats.clear();
-    piece.notes.clear();
-    piece.listed.clear();
-    piece.beatsListed = 0;
+    const double startMs = converter.getStartMs();
     for (const long long position : beatPositions) {
-        piece.beats.push_back(static_cast<double>(position) * tickMs);
+        piece.beats.push_back(startMs + static_cast<double>(position) * tickMs);
     }
     for (auto& [position, note] : notes) {
-        note.ms = static_cast<double>(position) * tickMs;
+        note.ms = startMs + static_cast<double>(position) * tickMs;
         note.onBeat = std::binary_search(beatPositions.begin(), beatPositions.end(), position);
         piece.notes.push_back(note);
     }
@@ -141,8 +145,6 @@ bool convertPiece(const MidiFile& file, double beatQuarters, Piece& piece) {
     return !piece.beats.empty();
 }
 
-// Until the converter reads a beat list, the beat unit of its own rules that agrees best with
-// the list: the most beats in common, against the more numerous of the two.
 bool readPiece(const fs::path& folder, Piece& piece) {
     const Bytes midi = fileBytes(folder / "score.mid");
     MidiFile file;
@@ -151,27 +153,7 @@ bool readPiece(const fs::path& folder, Piece& piece) {
     }
     piece.name = folder.filename().string();
     piece.listedBeats = beatTimes(folder / "score-beats.txt");
-    double best = -1.0;
-    double bestUnit = 0.0;
-    for (const double unit : {0.0, 0.5, 1.0, 1.5, 2.0, 3.0}) {
-        if (!convertPiece(file, unit, piece)) {
-            continue;
-        }
-        double agreement = piece.beatsListed / static_cast<double>(std::max(
-                                                   piece.beats.size(), piece.listedBeats.size()));
-        for (std::size_t i = 1; i < piece.beats.size(); ++i) {
-            // Strikes this close would be taken for bounces by either mode.
-            if (piece.beats[i] - piece.beats[i - 1] < 150.0) {
-                agreement -= 1.0;
-                break;
-            }
-        }
-        if (agreement > best) {
-            best = agreement;
-            bestUnit = unit;
-        }
-    }
-    if (best < 0 || !convertPiece(file, bestUnit, piece)) {
+    if (!convertPiece(file, folder / "score-beats.txt", piece)) {
         return false;
     }
     for (const auto& entry : fs::directory_iterator(folder)) {

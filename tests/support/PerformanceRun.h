@@ -16,10 +16,8 @@ namespace testsupport {
 // (each beat's length scaled by 5 % SD, the whole 5 % faster or slower) or of another pianist.
 // One seed a performance and a kind of strikes; every mode gets the same strikes.
 //
-// Each beat of the converted score is struck at the pianist's time for it: the pianist's beat
-// where the score's beat list has that beat, else the time between the pianist's two beats
-// around it in proportion. A note is meant where its score time falls between the pianist's
-// beats around it. The beat figures count the beats of the list alone.
+// Each beat of the converted score, a beat of the score's list, is struck at the pianist's time
+// for it. A note is meant where its score time falls between the pianist's beats around it.
 class PerformanceRun {
   public:
     enum class Strikes { Exact, Jitter, Missed };
@@ -46,9 +44,8 @@ class PerformanceRun {
     };
 
     static std::filesystem::path folder();
-    // Plays every performance of the piece in the folder; false when its score or beats
-    // cannot be read, or no beat unit of the converter keeps its beats 150 ms apart (strikes
-    // closer would be taken for bounces by either mode).
+    // Plays every performance of the piece in the folder, its score converted with the beats
+    // of its list (--beats); false when its score or beats cannot be read.
     bool playPiece(const std::filesystem::path& pieceFolder);
 
     const Pool& pool(Strikes strikes, Column column) { return pools[{strikes, column}]; }
