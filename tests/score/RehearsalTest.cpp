@@ -230,6 +230,15 @@ TEST_F(Rehearsal, PassagePlaysItsBarsOnceAndEndsItsNotes) {
     EXPECT_TRUE(stillSounding().empty()) << testing::PrintToString(stillSounding());
     EXPECT_FALSE(player.getState().playing);
     EXPECT_NE(printed.find("END OF THE PASSAGE"), std::string::npos) << printed;
+    // z plays it again from its first bar.
+    const std::size_t fromZ = sent.size();
+    quietly([this] {
+        player.startScore();
+        strikeAt(7000, 7000);
+        sleepUntil(7100);
+    });
+    ASSERT_FALSE(soundedFrom(fromZ).empty());
+    EXPECT_EQ(soundedFrom(fromZ).front(), firstKeyOf(2));
 }
 
 // --bars 2-3 --loop under steady strikes: three times round, each time from bar 2's first note
