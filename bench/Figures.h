@@ -23,6 +23,8 @@ void conductorBursts(const measure::Setup& setup, ResultTable& table);
 void linkAndClock(const measure::Setup& setup, ResultTable& table);
 
 void scorecConversion(const measure::Setup& setup, ResultTable& table);
+// In this process: the performances' scores against their beat lists, and their inner timing.
+void scoresAsCounted(const measure::Setup& setup, ResultTable& table);
 
 // In this process: the player itself, in the default baton mode and in follow mode.
 void followBesideDefault(const measure::Setup& setup, ResultTable& table);
