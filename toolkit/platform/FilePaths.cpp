@@ -110,8 +110,11 @@ std::string dataDirectory() {
 std::string hostPath(const std::string& programPath) {
     for (const char* dataPrefix : {"c:\\kovex\\data\\", "\\kovex\\data\\"}) {
         if (startsWith(programPath, dataPrefix)) {
-            return dataDirectory() + static_cast<char>(fs::path::preferred_separator) +
-                   nativeSeparators(programPath.substr(std::string(dataPrefix).size()));
+            // Joined as paths, so that a data directory given with a slash at its end does
+            // not show a doubled one.
+            return (fs::path(dataDirectory()) /
+                    nativeSeparators(programPath.substr(std::string(dataPrefix).size())))
+                .string();
         }
     }
     return nativeSeparators(programPath);
