@@ -161,15 +161,6 @@ std::string missingWritten(const std::string& path, BeatTable& table) {
     return table.addWritten(written) ? "" : table.getError();
 }
 
-std::optional<std::vector<std::uint8_t>> fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    return std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in),
-                                     std::istreambuf_iterator<char>()};
-}
-
 // Draws the picture and writes it whole; false, having said why, when it cannot.
 bool drawPicture(const Options& options, const Recording& recording, const BeatTable& table,
                  const std::string& missing) {
@@ -198,11 +189,12 @@ int main(int argc, char** argv) {
     if (options.picture.empty()) {
         options.picture = std::filesystem::path(options.recording).replace_extension(".png");
     }
-    const std::optional<std::vector<std::uint8_t>> bytes = fileBytes(options.recording);
+    std::vector<std::uint8_t> bytes;
+    const std::string unread = platform::readWholeFile(options.recording, bytes);
     Recording recording;
-    if (!bytes || !recording.read(*bytes)) {
+    if (!unread.empty() || !recording.read(bytes)) {
         std::cerr << "tempoplot: " << options.recording << ": "
-                  << (bytes ? recording.getError() : "cannot open it") << std::endl;
+                  << (unread.empty() ? recording.getError() : unread) << std::endl;
         return 1;
     }
     BeatTable table(recording);
