@@ -76,8 +76,11 @@ int showFile(const std::string& path) {
     std::stable_sort(events.begin(), events.end(),
                      [](const auto* a, const auto* b) { return a->tick < b->tick; });
     const MidiTempoMap tempoMap(file);
+    // A key signature on any track names the notes of every track from its time on.
+    Spelling spelling = Spelling::Sharps;
     for (const MidiFile::Event* event : events) {
-        show(eventText(file, *event), tempoMap.milliseconds(event->tick) / 1000.0);
+        spelling = spellingSet(file, *event).value_or(spelling);
+        show(eventText(file, *event, spelling), tempoMap.milliseconds(event->tick) / 1000.0);
     }
     return 0;
 }
