@@ -85,8 +85,8 @@ std::string floorNote(const Samples& figure, const Samples& floor) {
     }
     note << "relay median " << floor.median() << " ms, p99 " << floor.percentile99() << " ms; x"
          << figure.median() / floor.median() << " / x"
-         << figure.percentile99() / floor.percentile99() << "; +"
-         << figure.median() - floor.median() << " / +"
+         << figure.percentile99() / floor.percentile99() << "; " << std::showpos
+         << figure.median() - floor.median() << " / "
          << figure.percentile99() - floor.percentile99() << " ms";
     return note.str();
 }
