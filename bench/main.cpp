@@ -33,6 +33,7 @@ const Figure kFigures[] = {
     {"link", figures::linkAndClock},
     {"follow", figures::followBesideDefault},
     {"performances", figures::followOnPerformances},
+    {"rehearsal", figures::rehearsal},
 };
 
 bool chosen(const Figure& figure, const std::vector<std::string>& names) {

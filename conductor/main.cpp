@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "conductor/baton/BatonLink.h"
+#include "conductor/baton/OscListener.h"
 #include "conductor/console/BatonInterface.h"
 #include "conductor/lead/Leads.h"
 #include "conductor/player/ConductorCommands.h"
@@ -23,12 +24,14 @@
 #include "toolkit/platform/MidiPlatform.h"
 
 // Built in this order before main runs, destroyed in the reverse order after it returns: the
-// player, the clock, then the ports, each of which resets and closes its devices, the leads of
+// player, the clock, then the ports, each of which resets and closes its devices (the OSC
+// listener, whose thread queues on the baton's port, ends before that port), the leads of
 // the rig, whose MIDI clock so ends with a Stop whichever way the program ends, and last the
 // recording, which so keeps the synthesizer's reset too.
 MidiRecorder recorder;
 Leads leads;
 BatonLink batonPort;
+OscListener oscListener(batonPort);
 MidiSender synthOut;
 MidiHistoryPort otherComputerPort;
 PeriodClock programClock;
@@ -54,7 +57,10 @@ class Conductor : public ShellProgram {
     }
     std::optional<double> programWakeTime() const override { return scorePlayer.wakeTime(); }
     void handleProgramKey(int key) override { conductorCommands.handleConductorKey(key); }
-    void stopProgram() override { leads.finish(); }
+    void stopProgram() override {
+        leads.finish();
+        oscListener.reportIgnored("conductor");
+    }
 
   private:
     // Each new strike of stick 1 shows in the recording, with its trigger value, before the
@@ -87,6 +93,7 @@ CommandLine::About about() {
         "PIECE that cannot be read ends the program (status 1) before any port opens.",
         {{"Environment", std::string(platform::midiEnvironmentHelp()) +
                              "  KOVEX_DATA_DIR       the data directory\n"},
+         {"OSC", OscBatonMap::kRuleHelp},
          {"Files",
           "  midi.def           the five device numbers (or names), read from the data\n"
           "                     directory, else from the current directory\n"
@@ -112,6 +119,10 @@ int main(int argc, char** argv) {
         line, "play every event due in the pass that finds it, to the microsecond");
     const PlayerOptions player(line);
     leads.addOptions(line);
+    oscListener.addOptions(line);
+    bool checkOnly = false;
+    line.flag("--check", "check the options, the devices named and the pieces, then exit",
+              [&] { checkOnly = true; });
     if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv, true)) {
         return *status;
     }
@@ -124,11 +135,15 @@ int main(int argc, char** argv) {
         std::cerr << "conductor: " << pieces.getError() << std::endl;
         return 1;
     }
+    if (checkOnly) {
+        return 0;
+    }
+    const std::vector<std::string> names = pieces.names();
     scorePlayer.setScores(std::move(pieces));
     if (timing.exact()) {
         scorePlayer.useExactTiming(passTime);
     }
-    player.apply(scorePlayer, passTime);
+    player.apply(scorePlayer, passTime, names);
     timing.requestRealTime();
     if (const std::optional<int> status = recording.start(recorder, synthOut)) {
         return *status;
@@ -137,6 +152,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     scorePlayer.setLead(leads.lead());
+    if (!oscListener.start(line.programName())) {
+        return 1;
+    }
     // The baton's switches, like the S key, silence the synthesizer; they also move on to the
     // next score.
     const auto silenceAll = [] { scorePlayer.silenceAll(); };

@@ -6,6 +6,7 @@
 #ifndef KOVEX_LEAD_CLOCK_ONLY
 #include "conductor/lead/JackTransportLead.h"
 #include "conductor/lead/LinkLead.h"
+#include "conductor/lead/OscLead.h"
 #endif
 
 #include "conductor/lead/MidiClockLead.h"
@@ -30,6 +31,16 @@ void Leads::addOptions(CommandLine& line) {
                });
     line.flag("--transport", "lead the JACK transport as its timebase master",
               [this] { transportAsked = true; });
+    line.value("--osc-send", "[HOST:]PORT",
+               "send the performance as OSC messages there (HOST 127.0.0.1 if not given)",
+               [this, &line](const std::string& value) {
+                   std::string error;
+                   oscTarget = NetworkAddress::parse(value, "127.0.0.1", error);
+                   if (!oscTarget) {
+                       line.usageError("--osc-send: " + error);
+                   }
+                   return oscTarget.has_value();
+               });
 }
 
 bool Leads::resolve(const CommandLine& line, const PortArguments& ports) {
@@ -58,6 +69,9 @@ bool Leads::start(const std::string& program) {
         return false;
     }
     if (transportAsked && !openTransport(program)) {
+        return false;
+    }
+    if (oscTarget && !openOsc(program)) {
         return false;
     }
     return !linkAsked || joinLink(program);
@@ -93,6 +107,11 @@ bool Leads::joinLink(const std::string& program) {
     return false;
 }
 
+bool Leads::openOsc(const std::string& program) {
+    std::cerr << program << ": --osc-send: this build has no OSC; use the Linux one" << std::endl;
+    return false;
+}
+
 double Leads::followedMsPerBeat() const {
     return 0.0;
 }
@@ -115,6 +134,18 @@ bool Leads::openTransport(const std::string& program) {
         return false;
     }
     transport = lead.get();
+    add(std::move(lead));
+    return true;
+}
+
+bool Leads::openOsc(const std::string& program) {
+    std::string error;
+    std::unique_ptr<OscLead> lead = OscLead::open(oscTarget->host, oscTarget->port, error);
+    if (!lead) {
+        std::cerr << program << ": --osc-send: " << error << "; give the receiver's [HOST:]PORT"
+                  << std::endl;
+        return false;
+    }
     add(std::move(lead));
     return true;
 }

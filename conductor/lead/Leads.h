@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conductor/lead/LeadGroup.h"
+#include "shell/NetworkAddress.h"
 #include "toolkit/MidiSender.h"
 #include "toolkit/platform/MidiPlatform.h"
 
@@ -16,9 +17,9 @@ class MidiClockLead;
 class PortArguments;
 
 // What the command line asks to follow the conducted beat: --link, --link-follow, --clock
-// DEVICE and --transport, any of them together. Built before the baton's ports, so that the
-// clock's device is taken before a dialog offers it; a program-wide object, so that every way
-// out, an error's exit included, stops the clock.
+// DEVICE, --transport and --osc-send [HOST:]PORT, any of them together. Built before the baton's
+// ports, so that the clock's device is taken before a dialog offers it; a program-wide object, so
+// that every way out, an error's exit included, stops the clock.
 class Leads {
   public:
     void addOptions(CommandLine& line);
@@ -48,6 +49,7 @@ class Leads {
     bool openClock(const std::string& program);
     bool openTransport(const std::string& program);
     bool joinLink(const std::string& program);
+    bool openOsc(const std::string& program);
     void add(std::unique_ptr<Lead> lead);
     void leaveLink();
 
@@ -56,6 +58,7 @@ class Leads {
     bool transportAsked = false;
     std::string clockText;
     int clockDevice = platform::kNoDevice;
+    std::optional<NetworkAddress> oscTarget;
     // Declared before the clock, so that it is still open when the clock sends its Stop.
     MidiSender clockOut;
     LeadGroup group;

@@ -18,6 +18,15 @@ int ScoreList::size() const {
     return pieces.empty() ? kScoreFiles : static_cast<int>(pieces.size());
 }
 
+std::vector<std::string> ScoreList::names() const {
+    std::vector<std::string> all;
+    for (int slot = 0; slot < size(); ++slot) {
+        all.push_back(pieces.empty() ? "score" + std::to_string(slot) + ".p"
+                                     : pieces[static_cast<std::size_t>(slot)].getName());
+    }
+    return all;
+}
+
 bool ScoreList::open(int slot, ScoreReader& reader) const {
     if (pieces.empty()) {
         return reader.open("score" + std::to_string(slot) + ".p");
@@ -27,8 +36,11 @@ bool ScoreList::open(int slot, ScoreReader& reader) const {
     return true;
 }
 
-bool ScoreList::isConverted(int slot) const {
-    return !pieces.empty() && pieces[static_cast<std::size_t>(slot)].isConverted();
+const Piece* ScoreList::converted(int slot) const {
+    if (pieces.empty() || !pieces[static_cast<std::size_t>(slot)].isConverted()) {
+        return nullptr;
+    }
+    return &pieces[static_cast<std::size_t>(slot)];
 }
 
 std::string ScoreList::heading(int slot) const {

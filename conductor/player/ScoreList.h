@@ -21,10 +21,12 @@ class ScoreList {
     const std::string& getError() const { return error; }
 
     int size() const;
+    // The names the scores go by in the recordings, in turn.
+    std::vector<std::string> names() const;
     // Replaces the reader's score with entry `slot`; false when its file does not open.
     bool open(int slot, ScoreReader& reader) const;
-    // Whether entry `slot` is a piece converted from a MIDI file.
-    bool isConverted(int slot) const;
+    // Entry `slot` when it is a piece converted from a MIDI file, else none.
+    const Piece* converted(int slot) const;
     // What the screen shows as entry `slot` opens, open or not.
     std::string heading(int slot) const;
     // Whether a score that ends at entry `slot` is the last to play by itself.

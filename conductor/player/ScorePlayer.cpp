@@ -22,6 +22,21 @@ constexpr int kSlotPeriod = 2;
 // A stick height of this value plays at the base tempo.
 constexpr float kHeightForBaseTempo = 64.0f;
 
+// The note a beat of so many quarters is, as a musician names it.
+const char* unitName(double quarters) {
+    static const struct {
+        double quarters;
+        const char* name;
+    } kUnits[] = {{0.25, "sixteenth"},     {0.5, "eighth"}, {0.75, "dotted eighth"}, {1, "quarter"},
+                  {1.5, "dotted quarter"}, {2, "half"},     {3, "dotted half"},      {4, "whole"}};
+    for (const auto& unit : kUnits) {
+        if (std::fabs(quarters - unit.quarters) < 0.05) {
+            return unit.name;
+        }
+    }
+    return "beat";
+}
+
 }  // namespace
 
 ScorePlayer::ScorePlayer(MidiSender& synthOut, MidiSender& batonOut, BatonReadings& readings,
@@ -46,6 +61,12 @@ void ScorePlayer::useFollowMode(const double& time, double waitShare) {
     passTime = &time;
 }
 
+void ScorePlayer::followRehearsal(RehearsalMemory memory) {
+    if (follower) {
+        follower->useRehearsal(std::move(memory));
+    }
+}
+
 void ScorePlayer::silenceAll() {
     actions.silenceAll();
 }
@@ -60,9 +81,9 @@ void ScorePlayer::openNextScore() {
     scoreSlot = scoreSlot >= scores.size() - 1 ? 0 : scoreSlot + 1;
     const bool opened = scores.open(scoreSlot, reader);
     beatsRead = 0;
-    convertedScore = scores.isConverted(scoreSlot);
+    convertedPiece = scores.converted(scoreSlot);
     std::cout << scores.heading(scoreSlot) << "\n" << std::flush;
-    state.startMeasure = passage.first;
+    state.startMeasure = openingMeasure();
     if (!opened) {
         std::cout << "MUSIC SCORE FILE NOT FOUND\n" << std::flush;
         return;
@@ -75,7 +96,7 @@ bool ScorePlayer::openScore(const std::string& name) {
     startsWithoutEvent = 0;
     // Playback goes on in the score opened, after the event it waits at: a recording shows
     // the score start where its first event is read.
-    convertedScore = false;
+    convertedPiece = nullptr;
     startUnmarked = reader.open(name + ".p") || openMidiFile(name + ".mid");
     beatsRead = 0;
     return startUnmarked;
@@ -92,7 +113,8 @@ bool ScorePlayer::openMidiFile(const std::string& fileName) {
         return false;
     }
     reader.openBytes(selectedPiece.getScore(), selectedPiece.getName());
-    convertedScore = true;
+    convertedPiece = &selectedPiece;
+    state.startMeasure = openingMeasure();
     return true;
 }
 
@@ -113,12 +135,12 @@ void ScorePlayer::beginScore() {
     readings.trigger1Pending = 0;
     readings.trigger2Pending = 0;
     state.measure = 1;
-    state.fastForward = state.startMeasure != 1;
+    state.fastForward = startsFromTheTop() || state.startMeasure != 1;
     state.nextSlotTime = currentTime;
     state.lastBeatTime = currentTime;
     timing->startScore();
     if (follower) {
-        follower->startScore();
+        follower->startScore(reader.getFileName());
     }
     state.dynamics = state.startDynamics;
     state.strikeLoudness = PlaybackState::kReferenceLoudness;
@@ -245,10 +267,28 @@ void ScorePlayer::markBeat(double msPerBeat, bool struck, bool followed) {
     beatTicks = reader.getScorePosition() - lastPassedBeatPosition;
     lastPassedBeatPosition = reader.getScorePosition();
     bars.beat(position());
+    showCount(msPerBeat);
     if (lead != nullptr) {
         lead->beat(
             {position(), msPerBeat, struck, followed && !struck, bars.bar(), bars.beatInBar() + 1});
     }
+}
+
+// On the measure line: "measure= 20 beat 2 of 4 (quarter = 96) ", the tempo once one is led.
+void ScorePlayer::showCount(double msPerBeat) const {
+    if (convertedPiece == nullptr) {
+        return;
+    }
+    const Piece::BeatPlace* place = convertedPiece->beatPlace(beatsRead - 1);
+    if (place == nullptr) {
+        return;
+    }
+    std::cout << "measure= " << state.measure - 1 << " beat " << place->inBar << " of "
+              << place->ofBar << " (" << unitName(place->quarters);
+    if (msPerBeat > 0) {
+        std::cout << " = " << std::lround(60000.0 / msPerBeat);
+    }
+    std::cout << ") \r" << std::flush;
 }
 
 bool ScorePlayer::advance() {
@@ -363,8 +403,21 @@ void ScorePlayer::fastForward() {
     }
 }
 
+int ScorePlayer::openingMeasure() const {
+    if (passageSet) {
+        return passage.first;
+    }
+    return convertedPiece != nullptr ? kFromTheTop : 1;
+}
+
 void ScorePlayer::skipToStartMeasure() {
     while (state.fastForward && canPlay()) {
+        // From the top, the settings before the first beat take effect and the music starts
+        // there, a pickup's first beat included.
+        if (startsFromTheTop() && state.startMeasure <= kFromTheTop && pending.type == Beat) {
+            state.fastForward = false;
+            break;
+        }
         switch (pending.type) {
             case ChordOn:
             case ChordOff:
@@ -379,10 +432,10 @@ void ScorePlayer::skipToStartMeasure() {
 }
 
 bool ScorePlayer::endPassage() {
-    actions.endSoundingNotes();
     if (passage.loop && loopPassage()) {
         return canPlay();
     }
+    actions.endSoundingNotes();
     std::cout << "END OF THE PASSAGE (z plays it again)\n" << std::flush;
     stopPlaying();
     return false;
@@ -506,6 +559,10 @@ bool ScorePlayer::preparatoryStrike() {
     if (ticks && *ticks > 0 && interval > 0) {
         state.tempo = timing->beatTempo(interval, *ticks);
         state.baseTempo = state.tempo;
+        // The upbeat stands a beat before the first, so the first beat's strike takes its tempo
+        // from the two as any strike does; follow mode starts its prediction from that tempo.
+        state.lastBeatPosition = reader.getScorePosition() - *ticks;
+        state.firstBeat = follower != nullptr;
     }
     return false;
 }
@@ -555,7 +612,7 @@ bool ScorePlayer::followDueStep() {
         return false;
     }
     if (pending.type == Beat) {
-        return passFollowedBeat(timing->wakeTime());
+        return passFollowedBeat(timing->wakeTime(), false);
     }
     if (!executeAndAdvance(pending)) {
         return false;
@@ -564,8 +621,8 @@ bool ScorePlayer::followDueStep() {
     return true;
 }
 
-// Nothing of the score is skipped: a strike releases the beat that waits for it, or draws the
-// rest of the beat toward the beat it predicts.
+// The strike leads: it sounds its beat at once, what is left of the beat before sounding with
+// it, or it is the late strike of a beat that sounded without it and retimes the rest.
 bool ScorePlayer::followStrike() {
     readings.trigger1Pending = 0;
     if (static_cast<long long>(currentTime) - state.lastBeatAccepted < kStrikeFilter) {
@@ -576,25 +633,29 @@ bool ScorePlayer::followStrike() {
     }
     const long long position = reader.getScorePosition();
     const BeatFollower::Place place{position, position - pending.delta, pending.type == Beat};
-    const BeatFollower::Strike taken =
-        follower->strike(place, state.holdPending, state.firstBeat, state.tempo);
-    if (taken == BeatFollower::Strike::Ignored) {
-        return false;
-    }
+    const BeatFollower::Strike taken = follower->strike(place);
     state.lastBeatAccepted = currentTime;
     state.strikeLoudness = readings.trigger1Value;
     tellStrike(1, readings.trigger1Time, readings.trigger1Value, true);
-    state.firstBeat = false;
-    if (taken == BeatFollower::Strike::ReleasesBeat) {
-        return passFollowedBeat(*passTime);
+    if (taken == BeatFollower::Strike::Retimed) {
+        state.tempo = static_cast<float>(follower->msPerTick());
+        return true;
     }
-    state.tempo = static_cast<float>(follower->msPerTick());
-    return true;
+    return soundToBeat() && passFollowedBeat(*passTime, true);
 }
 
-bool ScorePlayer::passFollowedBeat(double at) {
-    bool struck = false;
-    state.tempo = static_cast<float>(follower->passBeat(reader.getScorePosition(), at, struck));
+bool ScorePlayer::soundToBeat() {
+    const int starts = scoreStarts;
+    while (canPlay() && starts == scoreStarts && pending.type != Beat) {
+        executeAndAdvance(pending);
+    }
+    return canPlay() && starts == scoreStarts;
+}
+
+bool ScorePlayer::passFollowedBeat(double at, bool struck) {
+    state.tempo = static_cast<float>(follower->passBeat(
+        reader.getScorePosition(), at, struck, state.holdPending, state.firstBeat, state.tempo));
+    state.firstBeat = state.firstBeat && !struck;
     state.baseTempo = state.tempo;
     state.lastBeatPosition = reader.getScorePosition();
     state.holdPending = false;
@@ -610,10 +671,7 @@ bool ScorePlayer::waitsForStrike() const {
     if (!follower) {
         return pending.type == Beat;
     }
-    if (pending.type == Beat) {
-        return follower->beatWaits(state.holdPending, state.firstBeat);
-    }
-    return follower->blocked(timing->wakeTime());
+    return pending.type == Beat && follower->beatWaits(state.holdPending, state.firstBeat);
 }
 
 void ScorePlayer::scheduleNext() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "conductor/follow/RehearsalMemory.h"
 #include "conductor/lead/BarCounter.h"
 #include "conductor/lead/Lead.h"
 #include "conductor/player/EventActions.h"
@@ -35,9 +36,12 @@ class ScorePlayer {
     // From now on every event due runs in the pass that finds it due, timed to the fraction of
     // a millisecond by passTime, the pass's time to the microsecond (ExactTiming).
     void useExactTiming(const double& passTime);
-    // Follow mode (on exact timing): in baton mode the music goes on at the predicted tempo
-    // past a beat whose strike has not come, for up to waitShare of a beat (BeatFollower).
+    // Follow mode (on exact timing): in baton mode each strike sounds its beat, the notes
+    // between strikes fall at the predicted beat lengths, and a beat whose strike is missing
+    // sounds without it, after at least waitShare of a beat (BeatFollower).
     void useFollowMode(const double& passTime, double waitShare);
+    // In follow mode, the shapes learnt from earlier takes of the pieces.
+    void followRehearsal(RehearsalMemory memory);
     // What leads the loudness of every score from its start (a Dynamics); a score's
     // DynamicsSet events change it from where they stand.
     void setDynamics(int dynamics) { state.startDynamics = dynamics; }
@@ -131,7 +135,14 @@ class ScorePlayer {
     // start measure is the score's own and plays with the settings the score has there: for
     // a piece converted from a MIDI file and for a passage. A score written by hand keeps the
     // player's classic start, from its next unread event.
-    bool startsFromTheTop() const { return convertedScore || passageSet; }
+    bool startsFromTheTop() const { return convertedPiece != nullptr || passageSet; }
+    // Read from the start, a start measure of 0 or below plays from the first beat, a pickup
+    // (bar 0, before the first Measure event) included; 1 starts at the first Measure event.
+    static constexpr int kFromTheTop = 0;
+    // The start measure an opening sets: the passage's first bar, a converted piece's top, or 1.
+    int openingMeasure() const;
+    // A piece converted from a MIDI file shows the count of its bars and beats as they pass.
+    void showCount(double msPerBeat) const;
     // A Measure event past the passage: the passage starts again, or playback stops. True when
     // it goes on.
     bool endPassage();
@@ -152,7 +163,9 @@ class ScorePlayer {
     bool followStep();
     bool followDueStep();
     bool followStrike();
-    bool passFollowedBeat(double at);
+    // Sounds everything up to the next Beat at once.
+    bool soundToBeat();
+    bool passFollowedBeat(double at, bool struck);
     // Whether, in baton mode, nothing runs until a strike comes.
     bool waitsForStrike() const;
     void scheduleNext();
@@ -188,8 +201,8 @@ class ScorePlayer {
     Lead* lead = nullptr;
     Passage passage;
     bool passageSet = false;
-    // The open score was converted from a MIDI file.
-    bool convertedScore = false;
+    // The open score when it was converted from a MIDI file, else none.
+    const Piece* convertedPiece = nullptr;
     bool prepare = false;
     // From a start until the strike that shows the tempo, and until the one after it.
     bool preparing = false;

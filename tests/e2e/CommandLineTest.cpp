@@ -167,6 +167,27 @@ std::vector<OptionCase> cases() {
                    {},
                    "conductor: --bars takes bar numbers FIRST-LAST, FIRST- or one bar (17-32), the "
                    "last not before the first, not 32-17\n"});
+    // --check reads the options, the devices they name and the pieces as a start would, and
+    // ends there: no device opened, no take recorded.
+    all.push_back({"ConductorCheck",
+                   CONDUCTOR_BINARY,
+                   {"--check", "--baton", "none", "--synth", "Synth", "--record", "{dir}/out",
+                    "{dir}/score.txt"},
+                   0,
+                   {},
+                   ""});
+    all.push_back({"RillandoCheck",
+                   RILLANDO_BINARY,
+                   {"--check", "--synth", "Synth", "--input", "Keys", "--record", "{dir}/out"},
+                   0,
+                   {},
+                   ""});
+    all.push_back({"BatonsimCheck",
+                   BATONSIM_BINARY,
+                   {"--check", "--from", "{dir}/keys", "{dir}/keys", "{dir}/out"},
+                   0,
+                   {},
+                   ""});
     all.push_back({"RillandoUnexpectedArgument",
                    RILLANDO_BINARY,
                    {"score1"},
@@ -209,6 +230,19 @@ std::vector<OptionCase> cases() {
         {"ClockOfNoNumber",
          {"--clock", "4"},
          "conductor: --clock \"4\" is the number of no MIDI output device" + devices},
+        {"OscSendWithoutAPort",
+         {"--osc-send", "localhost"},
+         "conductor: --osc-send: \"localhost\" is not [HOST:]PORT with a PORT from 1 to 65535" +
+             tryHelp},
+        {"OscListenOnPortZero",
+         {"--osc-listen", "127.0.0.1:0"},
+         "conductor: --osc-listen: \"127.0.0.1:0\" is not [HOST:]PORT with a PORT from 1 to "
+         "65535" +
+             tryHelp},
+        {"OscListenOnAPortWithABlank",
+         {"--osc-listen", " 9000"},
+         "conductor: --osc-listen: \" 9000\" is not [HOST:]PORT with a PORT from 1 to 65535" +
+             tryHelp},
         {"ClockOnTheSynthesizersDevice",
          {"--synth", "Synth", "--clock", "-1"},
          "conductor: --clock and --synth name one device, Synth; give the clock a device of its "

@@ -57,12 +57,27 @@ Bytes fourBars() {
     return file.write();
 }
 
+// Two bars of the meter at 120 bpm, a note on every quarter.
+Bytes twoBarsOf(int numerator, int denominator) {
+    MidiFile file;
+    file.setTicksPerQuarter(kQuarter);
+    const std::size_t track = file.addTrack();
+    file.addMeta(track, 0, MidiFile::kTimeSignature,
+                 {char(numerator), char(denominator == 2 ? 1 : 2), 24, 8});
+    const int quarters = 2 * numerator * 4 / denominator;
+    for (int q = 0; q < quarters; ++q) {
+        file.addChannelMessage(track, std::uint32_t(q * kQuarter), 0x90, 60 + q, 80);
+        file.addChannelMessage(track, std::uint32_t((q + 1) * kQuarter), 0x80, 60 + q, 0);
+    }
+    return file.write();
+}
+
 class Rehearsal : public ExactPassFixture {
   protected:
     Rehearsal() { player.useExactTiming(passTime); }
 
-    void openPiece() {
-        writeScore("bars.mid", fourBars());
+    void openPiece(const Bytes& midiFile = fourBars()) {
+        writeScore("bars.mid", midiFile);
         ScoreList list;
         ASSERT_TRUE(list.readPieces({"bars.mid"})) << list.getError();
         player.setScores(std::move(list));
@@ -125,6 +140,7 @@ class Rehearsal : public ExactPassFixture {
         }
         return settings;
     }
+    void playsTheFirstBeatAtThePreparedTempo();
     // The times the first beat's four sixteenths of bar `bar` sounded, the last time round.
     std::vector<double> firstBeatOf(int bar) const {
         std::vector<double> times;
@@ -247,6 +263,23 @@ TEST_F(Rehearsal, LoopGoesRoundThreeTimesWithoutAStuckNote) {
 TEST_F(Rehearsal, PreparatoryStrikeShowsTheTempoTheSecondStartsAt) {
     player.usePreparatoryBeat();
     openPiece();
+    playsTheFirstBeatAtThePreparedTempo();
+}
+
+// In follow mode, the music then runs on from that tempo.
+TEST_F(Rehearsal, PreparatoryStrikeStartsFollowModeAtItsTempo) {
+    player.useFollowMode(passTime, 0.25);
+    player.usePreparatoryBeat();
+    openPiece();
+    playsTheFirstBeatAtThePreparedTempo();
+    for (int beat = 1; beat <= 4; ++beat) {
+        strikeAt(1800 + beat * 800, 1800 + beat * 800);
+    }
+    sleepUntil(5700);
+    expectSixteenths(firstBeatOf(2), 5000, 800);
+}
+
+void Rehearsal::playsTheFirstBeatAtThePreparedTempo() {
     strikeAt(1000, 1000);
     sleepUntil(1790);
     EXPECT_TRUE(soundedKeys().empty());
@@ -255,6 +288,43 @@ TEST_F(Rehearsal, PreparatoryStrikeShowsTheTempoTheSecondStartsAt) {
     ASSERT_FALSE(soundedKeys().empty());
     EXPECT_EQ(soundedKeys().front(), firstKeyOf(1));
     expectSixteenths(firstBeatOf(1), 1800, 800);
+}
+
+// The measure line of a MIDI piece counts the bar, the beat in it, the beat's note and the tempo
+// led, from the second strike on.
+TEST_F(Rehearsal, MeasureLineCountsTheBarTheBeatItsUnitAndTheTempoLed) {
+    const struct {
+        int numerator;
+        int denominator;
+        int beatMs;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {4,
+         4,
+         500,
+         {"measure= 1 beat 1 of 4 (quarter) \r", "measure= 1 beat 2 of 4 (quarter = 120) \r",
+          "measure= 2 beat 1 of 4 (quarter = 120) \r"}},
+        {2,
+         2,
+         1000,
+         {"measure= 1 beat 1 of 2 (half) \r", "measure= 1 beat 2 of 2 (half = 60) \r",
+          "measure= 2 beat 1 of 2 (half = 60) \r"}},
+    };
+    for (const auto& c : cases) {
+        openPiece(twoBarsOf(c.numerator, c.denominator));
+        const int from = static_cast<int>(passTime) + 1000;
+        const std::string printed = quietly([&] {
+            for (int k = 0; k <= c.numerator; ++k) {
+                strikeAt(from + k * c.beatMs, from + k * c.beatMs);
+            }
+        });
+        std::size_t at = 0;
+        for (const std::string& line : c.lines) {
+            at = printed.find(line, at);
+            EXPECT_NE(at, std::string::npos)
+                << c.numerator << "/" << c.denominator << " " << line << " in " << printed;
+        }
+    }
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ const char* const kUsage =
     "  --keys                  this terminal's keys play the baton, without Enter: space\n"
     "                          strikes stick 1, Return stick 2, n next score, s silence,\n"
     "                          : starts a command line, q quits\n"
+    "  --check                 check the options, the map and the controller, then exit\n"
     "  -h, --help              this text and the commands\n"
     "  -V, --version           the name and version\n"
     "With --from, a note-on strikes stick 1 with its velocity as the trigger value, the\n"
@@ -127,6 +128,7 @@ void addOptions(CommandLine& line, SimulatorOptions& options, Gathered& gathered
     }
     line.dependsOn("--map", "--from");
     line.flag("--keys", "", [&options] { options.keys = true; });
+    line.flag("--check", "", [&options] { options.check = true; });
 }
 
 bool buildControls(SimulatorOptions& options, const Gathered& gathered) {
