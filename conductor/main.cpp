@@ -27,7 +27,8 @@
 // player, the clock, then the ports, each of which resets and closes its devices (the OSC
 // listener, whose thread queues on the baton's port, ends before that port), the leads of
 // the rig, whose MIDI clock so ends with a Stop whichever way the program ends, and last the
-// recording, which so keeps the synthesizer's reset too.
+// recording, which so keeps the synthesizer's reset too where the program ends through exit;
+// the way out of main saves it first, as its outcome decides the exit status.
 MidiRecorder recorder;
 Leads leads;
 BatonLink batonPort;
@@ -165,6 +166,8 @@ int main(int argc, char** argv) {
     batonPort.bindConductor(silenceAll, [] { scorePlayer.nextScore(); });
     batonPort.bindPositionReports([] { scorePlayer.tellSticks(); });
     Conductor conductor;
-    return BatonInterface({batonPort, synthOut, otherComputerPort}, conductor, silenceAll, named)
-        .run();
+    const int status =
+        BatonInterface({batonPort, synthOut, otherComputerPort}, conductor, silenceAll, named)
+            .run();
+    return recording.finish(recorder, status);
 }

@@ -492,7 +492,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"AnUnwritablePicture",
                  kTake,
                  {"-o", "no/such/folder/take.png"},
-                 "tempoplot: cannot write no/such/folder/take.png\n",
+                 "tempoplot: cannot write no/such/folder/take.png: no such file or directory\n",
                  {"take.mid", "piece.p"}}),
     kCaseName);
 
