@@ -8,6 +8,7 @@
 #include "conductor/player/ConductorCommands.h"
 #include "conductor/player/PlayerOptions.h"
 #include "conductor/player/ScorePlayer.h"
+#include "conductor/view/LiveView.h"
 #include "shell/CommandLine.h"
 #include "shell/DeviceOptions.h"
 #include "shell/PortArguments.h"
@@ -24,9 +25,11 @@
 
 // Built in this order before main runs, destroyed in the reverse order after it returns: the
 // player, the clock, then the ports, each of which resets and closes its devices, the leads of
-// the rig, whose MIDI clock so ends with a Stop whichever way the program ends, and last the
-// recording, which so keeps the synthesizer's reset too.
+// the rig, whose MIDI clock so ends with a Stop whichever way the program ends, the live view,
+// which so hears that last Stop, and last the recording, which so keeps the synthesizer's reset
+// too.
 MidiRecorder recorder;
+LiveView view;
 Leads leads;
 BatonLink batonPort;
 MidiSender synthOut;
@@ -111,6 +114,7 @@ int main(int argc, char** argv) {
         line, "play every event due in the pass that finds it, to the microsecond");
     const PlayerOptions player(line);
     leads.addOptions(line);
+    view.addOptions(line);
     if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv, true)) {
         return *status;
     }
@@ -132,7 +136,7 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = recording.start(recorder, synthOut)) {
         return *status;
     }
-    if (!leads.start(line.programName())) {
+    if (!leads.start(line.programName()) || !view.start(line.programName(), leads)) {
         return 1;
     }
     scorePlayer.setLead(leads.lead());
