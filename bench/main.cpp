@@ -32,6 +32,7 @@ const Figure kFigures[] = {
     {"scorec", figures::scorecConversion},
     {"link", figures::linkAndClock},
     {"follow", figures::followBesideDefault},
+    {"view", figures::strikeToSoundWithView},
 };
 
 bool chosen(const Figure& figure, const std::vector<std::string>& names) {
