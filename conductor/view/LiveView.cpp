@@ -36,7 +36,7 @@ bool readPlace(const std::string& text, std::string& address, int& port) {
 }
 
 bool isLoopback(const std::string& address) {
-    return address.rfind("127.", 0) == 0 || address == "::1" || address == "localhost";
+    return address.rfind("127.", 0) == 0 || address == "::1";
 }
 
 }  // namespace
@@ -91,8 +91,7 @@ bool LiveView::start(const std::string& program, Leads& leads) {
     parts = std::make_unique<Parts>();
     std::string error;
     if (!parts->server.start(address, port, error)) {
-        std::cerr << program << ": --view: " << error
-                  << "; is another program using it? Choose another port" << std::endl;
+        std::cerr << program << ": --view: " << error << std::endl;
         parts.reset();
         return false;
     }
@@ -101,7 +100,9 @@ bool LiveView::start(const std::string& program, Leads& leads) {
     std::cout << program << ": the live view is at http://" << host << ":" << parts->server.port()
               << "/";
     if (!isLoopback(address)) {
-        std::cout << ", open to every machine that reaches " << address
+        const bool everyAddress = address == "0.0.0.0" || address == "::";
+        std::cout << ", open to every machine that reaches "
+                  << (everyAddress ? "any address of this one" : address)
                   << ": it shows the piece, the beats, the tempo, the state and the sticks, and "
                      "nothing sent to it changes the performance";
     }

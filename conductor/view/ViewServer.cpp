@@ -63,13 +63,25 @@ bool ViewServer::start(const std::string& address, int port, std::string& error)
     info.mounts = &mount;
     info.user = this;
     info.options = LWS_SERVER_OPTION_VALIDATE_UTF8;
+    // With IPv6 on, libwebsockets binds an IPv4 address it is given to every interface.
+    if (address.find(':') == std::string::npos) {
+        info.options |= LWS_SERVER_OPTION_DISABLE_IPV6;
+    }
     loop->context = lws_create_context(&info);
     if (loop->context == nullptr) {
-        error = "cannot listen on " + address + " port " + std::to_string(port);
+        error = "cannot listen on " + address + " port " + std::to_string(port) +
+                "; is another program using it? Choose another port";
         loop.reset();
         return false;
     }
+    // A name that is no address of this machine's leaves the server listening nowhere.
     listenPort = lws_get_vhost_listen_port(lws_get_vhost_by_name(loop->context, "default"));
+    if (listenPort <= 0) {
+        error = "cannot listen on " + address + "; give an IP address of this machine";
+        lws_context_destroy(loop->context);
+        loop.reset();
+        return false;
+    }
     thread = std::thread([this] { run(); });
     return true;
 }

@@ -29,8 +29,8 @@ class ViewServer {
     ViewServer(const ViewServer&) = delete;
     ViewServer& operator=(const ViewServer&) = delete;
 
-    // Listens on the address (an IP address or a host name) and port, 0 for any free one; false
-    // with the reason in `error`.
+    // Listens on the address (an IPv4 or IPv6 address of this machine) and port, 0 for any
+    // free one; false with what is wrong and what to do in `error`.
     bool start(const std::string& address, int port, std::string& error);
     // The port listened on, once started.
     int port() const { return listenPort; }

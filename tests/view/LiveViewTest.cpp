@@ -11,17 +11,21 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/e2e/ConductorStage.h"
 #include "tests/e2e/MidiMessages.h"
+#include "tests/lead/PrivateNetwork.h"
 #include "tests/support/TestSupport.h"
 #include "tests/view/HeadlessBrowser.h"
 #include "tests/view/WebSocketClient.h"
@@ -292,6 +296,52 @@ TEST_F(LiveView, ClientsThatComeGoOrNeverReadChangeNothing) {
     EXPECT_EQ(noteOns(), kBeats);
     program->type("Q");
     EXPECT_EQ(program->waitForExit(), 0);
+}
+
+// The sockets listening on the port, as /proc/net/tcp and tcp6 show them: each its local
+// address in the kernel's hexadecimal.
+std::vector<std::string> listeningOn(int port) {
+    char hexPort[8];
+    std::snprintf(hexPort, sizeof hexPort, "%04X", port);
+    std::vector<std::string> found;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream lines(table);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            const std::size_t colon = local.find(':');
+            if (state == "0A" && colon != std::string::npos && local.substr(colon + 1) == hexPort) {
+                found.push_back(local.substr(0, colon));
+            }
+        }
+    }
+    return found;
+}
+
+TEST_F(LiveView, ListensOnTheLoopbackAlone) {
+    startViewed();
+    EXPECT_EQ(listeningOn(port), std::vector<std::string>{"0100007F"});
+}
+
+// Another address is said in one line with what it shows; in a network of the test's own,
+// where 169.254.77.1 is this machine's.
+TEST_F(LiveView, AnotherAddressIsSaidWithWhatItShows) {
+    const lead::PrivateNetwork network(2);
+    if (!network.ready()) {
+        GTEST_SKIP() << "no network namespace can be made here (unshare -n)";
+    }
+    launcher = network.enter(0);
+    testsupport::writeBytes(work("score0.p"), threeBarsWithAFermata());
+    startReady({"--view", "169.254.77.1:0"});
+    EXPECT_TRUE(std::regex_search(
+        program->screen(),
+        std::regex("the live view is at http://169\\.254\\.77\\.1:[0-9]+/, open to every "
+                   "machine that reaches 169\\.254\\.77\\.1: it shows the piece, the beats, "
+                   "the tempo, the state and the sticks, and nothing sent to it changes the "
+                   "performance\r?\n")))
+        << program->screen();
 }
 
 // The page is all a browser may take: files by GET, never anything else; and what it sends on
