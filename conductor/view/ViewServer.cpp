@@ -171,23 +171,24 @@ int ViewServer::httpCallback(lws* socket, int reason, void* user, void* in, std:
 
 int ViewServer::liveCallback(lws* socket, int reason, void* user, void* in, std::size_t length) {
     auto* server = static_cast<ViewServer*>(lws_get_protocol(socket)->user);
-    Client*& client = *static_cast<Client**>(user);
+    // A connection's own slot holds its client; the callbacks of no connection have none.
+    auto** slot = static_cast<Client**>(user);
     switch (reason) {
         case LWS_CALLBACK_ESTABLISHED:
-            client = new Client();
-            client->socket = socket;
-            server->connected.insert(client);
+            *slot = new Client();
+            (*slot)->socket = socket;
+            server->connected.insert(*slot);
             ++server->clientCount;
             lws_callback_on_writable(socket);
             break;
         case LWS_CALLBACK_SERVER_WRITEABLE:
-            server->writeTo(*client);
+            server->writeTo(**slot);
             break;
         case LWS_CALLBACK_CLOSED:
-            server->connected.erase(client);
+            server->connected.erase(*slot);
             --server->clientCount;
-            delete client;
-            client = nullptr;
+            delete *slot;
+            *slot = nullptr;
             break;
         default:
             break;

@@ -23,7 +23,8 @@ constexpr int kAnswerTimeout = 15000;
 std::string base64Decoded(const std::string& text) {
     std::string bytes;
     int bits = 0;
-    int value = 0;
+    // Only the bits not yet taken are kept.
+    unsigned value = 0;
     for (const char c : text) {
         int digit = -1;
         if (c >= 'A' && c <= 'Z') {
@@ -40,7 +41,7 @@ std::string base64Decoded(const std::string& text) {
         if (digit < 0) {
             continue;
         }
-        value = (value << 6) | digit;
+        value = ((value << 6) | static_cast<unsigned>(digit)) & 0xFFFFu;
         bits += 6;
         if (bits >= 8) {
             bits -= 8;
