@@ -28,5 +28,7 @@ void scorecConversion(const measure::Setup& setup, ResultTable& table);
 
 // In this process: the player itself, in the default baton mode and in follow mode.
 void followBesideDefault(const measure::Setup& setup, ResultTable& table);
+// The same on recorded piano performances, struck at the pianists' beats.
+void followOnPerformances(const measure::Setup& setup, ResultTable& table);
 
 }  // namespace figures

@@ -2,14 +2,8 @@
 // stepped and held at a fermata, played by both on a converted MIDI file; and beside them the
 // floor, a predictor told where and how the tempo changes.
 //
-// The player runs in this process, as the score tests drive it, so that the same strikes reach
-// both modes to the microsecond and every run gives the same figures: the default mode gets a
-// pass every millisecond and each strike on the millisecond it falls in, as the main loop gives
-// them; follow mode a pass at each of its wake times and one at each strike, on exact timing.
-// The programs' own latency is measured by the strike figures; here it would only add noise.
-#include <fcntl.h>
-#include <unistd.h>
-
+// The player runs in this process (InProcessPlayer); the programs' own latency is measured by
+// the strike figures, and here it would only add noise.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -21,13 +15,10 @@
 #include <vector>
 
 #include "bench/Figures.h"
-#include "conductor/baton/BatonReadings.h"
+#include "bench/InProcessPlayer.h"
 #include "conductor/follow/BeatFollower.h"
-#include "conductor/player/ScorePlayer.h"
 #include "conductor/score/MidiToScore.h"
-#include "tests/support/TestSupport.h"
 #include "toolkit/MidiFile.h"
-#include "toolkit/MidiSender.h"
 
 namespace figures {
 namespace {
@@ -114,142 +105,6 @@ MidiFile tappedFile() {
     return file;
 }
 
-// The player prints the score's name and its measures on standard output, which is the bench's
-// table.
-class QuietOutput {
-  public:
-    QuietOutput() {
-        std::fflush(stdout);
-        ::dup2(null, 1);
-    }
-    ~QuietOutput() {
-        std::fflush(stdout);
-        ::dup2(saved, 1);
-        ::close(saved);
-        ::close(null);
-    }
-    QuietOutput(const QuietOutput&) = delete;
-    QuietOutput& operator=(const QuietOutput&) = delete;
-
-  private:
-    int saved = ::dup(1);
-    int null = ::open("/dev/null", O_WRONLY);
-};
-
-struct Onset {
-    double time;
-    int channel;
-    int key;
-};
-
-// The player as conductor builds it, its synthesizer a file in a folder of its own that is
-// also the working directory while it plays.
-class InProcessPlayer {
-  public:
-    InProcessPlayer(const Bytes& score, bool follow)
-        : outputs("KOVEX_MIDI_OUT", testsupport::streamDevices({{"synth", folder.file("synth")},
-                                                                {"baton", folder.file("baton")}})) {
-        testsupport::writeBytes(folder.file("score0.p"), score);
-        if (synthOut.open(0) != 0 || batonOut.open(1) != 0) {
-            throw std::runtime_error("the player's outputs did not open");
-        }
-        if (follow) {
-            player.useFollowMode(passTime, BeatFollower::kDefaultWait);
-        }
-        start();
-    }
-
-    // The strikes, by the mode's passes, until a while after the last.
-    void play(const std::vector<double>& strikes, bool follow) {
-        for (const double strike : strikes) {
-            if (follow) {
-                sleepUntil(strike);
-            } else {
-                runUntil(static_cast<int>(std::floor(strike)));
-            }
-            readings.trigger1Pending = 1;
-            readings.trigger1Time = currentTime;
-            pass(follow ? strike : currentTime);
-        }
-        const double end = strikes.back() + 4 * kBeatMs;
-        if (follow) {
-            sleepUntil(end);
-        } else {
-            runUntil(static_cast<int>(end));
-        }
-    }
-
-    const std::vector<Onset>& onsets() const { return sounded; }
-    // The player's tempo, in milliseconds a beat, as each beat's first note sounded.
-    const std::vector<double>& beatTempos() const { return tempos; }
-
-  private:
-    void start() {
-        const int chdirFailed = ::chdir(folder.path().c_str());
-        player.nextScore();
-        if (chdirFailed != 0 || !player.isScoreOpen()) {
-            throw std::runtime_error("the bench score did not open");
-        }
-    }
-    void runUntil(int time) {
-        while (currentTime < time) {
-            pass(currentTime + 1);
-        }
-    }
-    void sleepUntil(double time) {
-        for (auto wake = player.wakeTime(); wake && *wake < time; wake = player.wakeTime()) {
-            pass(std::max(*wake, passTime));
-        }
-        pass(time);
-    }
-    void pass(double time) {
-        passTime = time;
-        currentTime = static_cast<int>(std::floor(time));
-        player.playbackStep();
-        collect(time);
-    }
-    void collect(double time) {
-        const Bytes all = testsupport::readFileBytes(folder.file("synth"));
-        for (; seen < all.size(); ++seen) {
-            const std::uint8_t byte = all[seen];
-            if (byte >= 0x80) {
-                status = byte;
-                data.clear();
-                continue;
-            }
-            data.push_back(byte);
-            const int kind = status >> 4;
-            const std::size_t length = kind == 0xC || kind == 0xD ? 1 : 2;
-            if (data.size() < length) {
-                continue;
-            }
-            if (kind == 0x9 && data[1] != 0) {
-                sounded.push_back({time, status & 0x0F, data[0]});
-                if ((status & 0x0F) == 0) {
-                    tempos.push_back(player.getState().tempo);
-                }
-            }
-            data.clear();
-        }
-    }
-
-    testsupport::TempDir folder;
-    testsupport::ScopedEnv api{"KOVEX_MIDI_API", "none"};
-    testsupport::ScopedEnv inputs{"KOVEX_MIDI_IN", ""};
-    testsupport::ScopedEnv outputs;
-    MidiSender synthOut;
-    MidiSender batonOut;
-    BatonReadings readings;
-    int currentTime = 0;
-    double passTime = 0.0;
-    ScorePlayer player{synthOut, batonOut, readings, currentTime};
-    std::size_t seen = 0;
-    std::uint8_t status = 0;
-    Bytes data;
-    std::vector<Onset> sounded;
-    std::vector<double> tempos;
-};
-
 struct Take {
     std::vector<std::optional<double>> beatNotes;
     std::vector<double> beatTempos;
@@ -261,14 +116,14 @@ struct Take {
 };
 
 Take take(const Bytes& score, double ticksPerBeat, const Performance& performance, bool follow) {
-    const QuietOutput quiet;
-    InProcessPlayer player(score, follow);
-    player.play(performance.strikes, follow);
+    using Mode = InProcessPlayer::Mode;
+    InProcessPlayer player(score, follow ? Mode::Follow : Mode::WholeMillisecond);
+    player.play(performance.strikes, performance.strikes.back() + 4 * kBeatMs);
     Take result;
     result.beatNotes.resize(kBeats);
     std::vector<std::vector<int>> counts(2, std::vector<int>(kBeats, 0));
     std::vector<double> halfBeatTimes;
-    for (const Onset& onset : player.onsets()) {
+    for (const InProcessPlayer::Onset& onset : player.onsets()) {
         const int beat = onset.key - kFirstKey;
         if (onset.channel > 1 || beat < 0 || beat >= kBeats) {
             continue;
@@ -292,7 +147,7 @@ Take take(const Bytes& score, double ticksPerBeat, const Performance& performanc
             result.longestStop = std::max(result.longestStop, stop);
         }
     }
-    for (const double tempo : player.beatTempos()) {
+    for (const double tempo : player.channelOneTempos()) {
         result.beatTempos.push_back(tempo * ticksPerBeat);
     }
     return result;

@@ -33,6 +33,7 @@ const Figure kFigures[] = {
     {"link", figures::linkAndClock},
     {"follow", figures::followBesideDefault},
     {"view", figures::strikeToSoundWithView},
+    {"performances", figures::followOnPerformances},
 };
 
 bool chosen(const Figure& figure, const std::vector<std::string>& names) {

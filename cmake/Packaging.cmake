@@ -19,7 +19,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # kovex starts the rig in tmux panes and plays FluidSynth with a General MIDI SoundFont; the
 # programs work without them, so they are recommended, not required.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "tmux, fluidsynth, timgm6mb-soundfont | fluidr3mono-gm-soundfont | fluid-soundfont-gm")
+    "tmux, fluidsynth, musescore-general-soundfont | timgm6mb-soundfont")
 # /usr/share/doc/kovex: the copyright and the README, the performer's guide.
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/copyright ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "conductor/baton/BatonLink.h"
+#include "conductor/baton/OscListener.h"
 #include "conductor/console/BatonInterface.h"
 #include "conductor/lead/Leads.h"
 #include "conductor/player/ConductorCommands.h"
@@ -24,7 +25,8 @@
 #include "toolkit/platform/MidiPlatform.h"
 
 // Built in this order before main runs, destroyed in the reverse order after it returns: the
-// player, the clock, then the ports, each of which resets and closes its devices, the leads of
+// player, the clock, then the ports, each of which resets and closes its devices (the OSC
+// listener, whose thread queues on the baton's port, ends before that port), the leads of
 // the rig, whose MIDI clock so ends with a Stop whichever way the program ends, the live view,
 // which so hears that last Stop, and last the recording, which so keeps the synthesizer's reset
 // too.
@@ -32,6 +34,7 @@ MidiRecorder recorder;
 LiveView view;
 Leads leads;
 BatonLink batonPort;
+OscListener oscListener(batonPort);
 MidiSender synthOut;
 MidiHistoryPort otherComputerPort;
 PeriodClock programClock;
@@ -56,7 +59,10 @@ class Conductor : public ShellProgram {
     }
     std::optional<double> programWakeTime() const override { return scorePlayer.wakeTime(); }
     void handleProgramKey(int key) override { conductorCommands.handleConductorKey(key); }
-    void stopProgram() override { leads.finish(); }
+    void stopProgram() override {
+        leads.finish();
+        oscListener.reportIgnored("conductor");
+    }
 
   private:
     // Each new strike of stick 1 shows in the recording, with its trigger value, before the
@@ -89,6 +95,7 @@ CommandLine::About about() {
         "PIECE that cannot be read ends the program (status 1) before any port opens.",
         {{"Environment", std::string(platform::midiEnvironmentHelp()) +
                              "  KOVEX_DATA_DIR       the data directory\n"},
+         {"OSC", OscBatonMap::kRuleHelp},
          {"Files",
           "  midi.def           the five device numbers (or names), read from the data\n"
           "                     directory, else from the current directory\n"
@@ -115,10 +122,14 @@ int main(int argc, char** argv) {
     const PlayerOptions player(line);
     leads.addOptions(line);
     view.addOptions(line);
+    oscListener.addOptions(line);
+    bool checkOnly = false;
+    line.flag("--check", "check the options, the devices named and the pieces, then exit",
+              [&] { checkOnly = true; });
     if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv, true)) {
         return *status;
     }
-    if (!named.resolve()) {
+    if (!named.resolve() || !leads.resolve(line, named)) {
         return 2;
     }
     // Every piece is read, and a MIDI file converted, before anything opens.
@@ -126,6 +137,9 @@ int main(int argc, char** argv) {
     if (!pieces.readPieces(line.operands())) {
         std::cerr << "conductor: " << pieces.getError() << std::endl;
         return 1;
+    }
+    if (checkOnly) {
+        return 0;
     }
     scorePlayer.setScores(std::move(pieces));
     if (timing.exact()) {
@@ -140,6 +154,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     scorePlayer.setLead(leads.lead());
+    if (!oscListener.start(line.programName())) {
+        return 1;
+    }
     // The baton's switches, like the S key, silence the synthesizer; they also move on to the
     // next score.
     const auto silenceAll = [] { scorePlayer.silenceAll(); };

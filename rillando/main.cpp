@@ -61,11 +61,17 @@ int main(int argc, char** argv) {
     addSynthPortOptions(named);
     const RecordingOption recording(line);
     const TimingOptions timing(line, "first sweep note on the key, later ones on time; idle sleep");
+    bool checkOnly = false;
+    line.flag("--check", "check the options and the devices named, then exit",
+              [&] { checkOnly = true; });
     if (const std::optional<int> status = readDeviceCommandLine(line, argc, argv)) {
         return *status;
     }
     if (!named.resolve()) {
         return 2;
+    }
+    if (checkOnly) {
+        return 0;
     }
     if (timing.exact()) {
         sweepGenerator.useExactTiming(passTime);

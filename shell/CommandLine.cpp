@@ -1,8 +1,11 @@
 #include "shell/CommandLine.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <iomanip>
 #include <iostream>
+#include <sstream>
 
 namespace {
 
@@ -16,6 +19,21 @@ std::size_t columnWidth(const std::vector<std::string>& entries) {
         width = std::max(width, entry.size());
     }
     return width + 2;
+}
+
+bool digitsAt(const std::string& text, std::size_t& at) {
+    const std::size_t first = at;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
+        ++at;
+    }
+    return at > first;
+}
+
+// A range's ends as they are typed: 0.5, not 0.500000.
+std::string shown(double number) {
+    std::ostringstream text;
+    text << number;
+    return text.str();
 }
 
 }  // namespace
@@ -44,6 +62,37 @@ void CommandLine::value(const std::string& name, const std::string& argument,
     options.push_back({name, argument, help, std::move(set)});
 }
 
+void CommandLine::number(const std::string& name, const std::string& argument,
+                         const std::string& help, const Range& range,
+                         std::function<void(double)> set) {
+    value(name, argument, help, [this, name, range, set = std::move(set)](const std::string& text) {
+        const std::optional<double> read = number(text, range.whole);
+        if (read && *read >= range.low && *read <= range.high) {
+            set(*read);
+            return true;
+        }
+        usageError(name + " takes " + range.what + " from " + shown(range.low) + " to " +
+                   shown(range.high) + ", not \"" + text + "\"");
+        return false;
+    });
+}
+
+// Read by hand, as strtod would also take blanks, hexadecimal, exponents and "inf".
+std::optional<double> CommandLine::number(const std::string& text, bool whole) {
+    std::size_t at = text.rfind('-', 0) == 0 ? 1 : 0;
+    const bool integral = digitsAt(text, at);
+    const bool pointed = !whole && at < text.size() && text[at] == '.';
+    const bool fraction = pointed && digitsAt(text, ++at);
+    if (at != text.size() || (pointed ? !fraction : !integral)) {
+        return std::nullopt;
+    }
+    return std::strtod(text.c_str(), nullptr);
+}
+
+void CommandLine::dependsOn(const std::string& dependent, const std::string& needed) {
+    dependents.emplace_back(dependent, needed);
+}
+
 const CommandLine::Option* CommandLine::find(const std::string& name) const {
     const std::string longName = name == "-h" ? kHelp : name == "-V" ? kVersion : name;
     for (const Option& option : options) {
@@ -64,6 +113,15 @@ std::optional<int> CommandLine::parse(int argc, char** argv) {
             operandsOnly = true;
         } else if (const std::optional<int> status = readOption(argc, argv, i)) {
             return status;
+        }
+    }
+    return checkDependents();
+}
+
+std::optional<int> CommandLine::checkDependents() const {
+    for (const auto& [dependent, needed] : dependents) {
+        if (givenNames.count(dependent) != 0 && givenNames.count(needed) == 0) {
+            return usageError(dependent + " works only with " + needed + "; give both");
         }
     }
     return std::nullopt;
@@ -93,6 +151,10 @@ std::optional<int> CommandLine::readOption(int argc, char** argv, int& i) {
     const std::string value = joined                     ? argument.substr(equals + 1)
                               : option->argument.empty() ? ""
                                                          : argv[++i];
+    if (!option->argument.empty() && value.empty()) {
+        return usageError(option->name + " needs " + option->argument + ", not an empty word");
+    }
+    givenNames.insert(option->name);
     return option->set(value) ? std::nullopt : std::optional<int>(2);
 }
 

@@ -19,6 +19,27 @@ void printDevices(std::ostream& out, const char* heading,
     }
 }
 
+// What is wrong with the text as a device of the direction; empty when device is set.
+std::string findDevice(const std::string& text, bool input, int& device) {
+    const std::string direction = input ? "input" : "output";
+    if (const std::optional<double> number = CommandLine::number(text, true)) {
+        const int lowest = input ? 0 : platform::kMidiMapper;
+        const int count = input ? platform::midiInGetNumDevs() : platform::midiOutGetNumDevs();
+        if (*number < lowest || *number >= count) {
+            return "is the number of no MIDI " + direction + " device";
+        }
+        device = static_cast<int>(*number);
+        return "";
+    }
+    const NamedDevice named = findNamedDevice(text, input);
+    if (named.fits != 1) {
+        return (named.fits == 0 ? "fits no MIDI " : "fits more than one MIDI ") + direction +
+               " device";
+    }
+    device = named.device;
+    return "";
+}
+
 }  // namespace
 
 std::optional<int> readDeviceCommandLine(CommandLine& line, int argc, char** argv,
@@ -54,6 +75,19 @@ NamedDevice findNamedDevice(const std::string& text, bool input) {
     found.device = input ? platform::midiInFindNamed(text, &found.fits)
                          : platform::midiOutFindNamed(text, &found.fits);
     return found;
+}
+
+std::optional<int> resolveDevice(const std::string& program, const std::string& option,
+                                 const std::string& text, bool input) {
+    int device = platform::kNoDevice;
+    const std::string problem = findDevice(text, input, device);
+    if (problem.empty()) {
+        return device;
+    }
+    std::cerr << program << ": " << option << " \"" << text << "\" " << problem
+              << "; the devices are:" << std::endl;
+    printDeviceList(std::cerr);
+    return std::nullopt;
 }
 
 std::string deviceName(int device, bool input) {

@@ -27,6 +27,13 @@ struct NamedDevice {
 };
 NamedDevice findNamedDevice(const std::string& text, bool input);
 
+// The device of the direction that an option's DEV names: a device number, a device's name or
+// a part of a name that fits that device alone. Empty after one line on the error stream
+// ("PROGRAM: OPTION "DEV" fits no MIDI output device; the devices are:") and the list of the
+// devices, the rule of every option that names a device (the program then ends with status 2).
+std::optional<int> resolveDevice(const std::string& program, const std::string& option,
+                                 const std::string& text, bool input);
+
 // The name the system gives the device, "MIDI mapper" for output -1, or a marker when the
 // number names none.
 std::string deviceName(int device, bool input);

@@ -1,8 +1,5 @@
 #include "shell/PortArguments.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <iostream>
 #include <utility>
 
@@ -12,16 +9,9 @@ namespace {
 
 constexpr const char* kNone = "none";
 
-// The text is a whole decimal number, as a device number is typed.
-bool wholeNumber(const std::string& text, int& number) {
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno == ERANGE || value < INT_MIN || value > INT_MAX) {
-        return false;
-    }
-    number = static_cast<int>(value);
-    return true;
+// The mapper is output device 0.
+int outputDevice(int device) {
+    return device == platform::kMidiMapper ? 0 : device;
 }
 
 }  // namespace
@@ -62,39 +52,25 @@ bool PortArguments::given() const {
 
 bool PortArguments::resolve() {
     for (Port& port : ports) {
-        if (port.option.empty()) {
+        if (port.option.empty() || port.text == kNone) {
             continue;
         }
-        const std::string problem = find(port);
-        if (!problem.empty()) {
-            std::cerr << line.programName() << ": " << port.option << " \"" << port.text << "\" "
-                      << problem << "; the devices are:" << std::endl;
-            printDeviceList(std::cerr);
+        const std::optional<int> device =
+            resolveDevice(line.programName(), port.option, port.text, port.input);
+        if (!device) {
             return false;
         }
+        port.device = *device;
     }
     return true;
 }
 
-std::string PortArguments::find(Port& port) {
-    const std::string direction = port.input ? "input" : "output";
-    int number = 0;
-    if (port.text == kNone) {
-        port.device = platform::kNoDevice;
-    } else if (wholeNumber(port.text, number)) {
-        const int lowest = port.input ? 0 : platform::kMidiMapper;
-        const int count = port.input ? platform::midiInGetNumDevs() : platform::midiOutGetNumDevs();
-        if (number < lowest || number >= count) {
-            return "is the number of no MIDI " + direction + " device";
+std::string PortArguments::optionTaking(int device) const {
+    for (const Port& port : ports) {
+        if (!port.input && port.device != platform::kNoDevice &&
+            outputDevice(port.device) == outputDevice(device)) {
+            return port.option;
         }
-        port.device = number;
-    } else {
-        const NamedDevice named = findNamedDevice(port.text, port.input);
-        if (named.fits != 1) {
-            return (named.fits == 0 ? "fits no MIDI " : "fits more than one MIDI ") + direction +
-                   " device";
-        }
-        port.device = named.device;
     }
     return "";
 }

@@ -35,6 +35,9 @@ class PortArguments {
     // Finds the device of every port named, once the line is read. False after one line on the
     // error stream and the list of devices, when a DEV names no device or fits several.
     bool resolve();
+    // The option that gives an output port this device (the mapper and device 0 are one);
+    // empty when none does.
+    std::string optionTaking(int outputDevice) const;
     // The port's device; kNoDevice when it stays closed.
     int device(int port) const;
     // One line a port, in the order declared: "LABEL set to device N = NAME", or "LABEL left
@@ -50,9 +53,6 @@ class PortArguments {
         std::size_t reach = 0;  // how many ports that option names
         int device = platform::kNoDevice;
     };
-
-    // Sets the port's device from its text; what is wrong with the text when it names none.
-    static std::string find(Port& port);
 
     CommandLine& line;
     std::vector<Port> ports;

@@ -6,10 +6,6 @@ RecordingOption::RecordingOption(CommandLine& line) : line(line) {
     line.value("--record", "FILE.mid",
                "keep what is sent to the synthesizer in a new MIDI file, saved every second",
                [this](const std::string& value) {
-                   if (value.empty()) {
-                       this->line.usageError("--record needs FILE.mid, not an empty name");
-                       return false;
-                   }
                    path = value;
                    return true;
                });

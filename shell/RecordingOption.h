@@ -13,7 +13,7 @@
 // never written over: a FILE that exists already is refused, and stays as it was.
 class RecordingOption {
   public:
-    // Adds the option to the line; an empty name (an unset variable's) is refused there.
+    // Adds the option to the line.
     explicit RecordingOption(CommandLine& line);
 
     // Empty when the program goes on: without the option, or with the output recorded from now

@@ -5,6 +5,7 @@
 
 #include "toolkit/TraceItem.h"
 #include "toolkit/platform/ConsoleOutput.h"
+#include "toolkit/platform/MillisecondCounter.h"
 
 namespace {
 
@@ -16,7 +17,9 @@ constexpr TimedMessage kNoMessage{0, 0, 0, 0, 0};
 }  // namespace
 
 MidiReceiver::MidiReceiver(const PortOptions& options)
-    : options(options), mutex(platform::QueueMutex::shared()) {
+    : options(options),
+      mutex(platform::QueueMutex::shared()),
+      startedAt(platform::millisecondCounter()) {
     queue.setSize(kQueueCapacity);
 }
 
@@ -61,8 +64,15 @@ void MidiReceiver::reportOpenFailure(int device) {
     std::cerr << options.inputOpenFailure << device << std::endl;
 }
 
+// The device counts from its start too; the two readings of the clock lie well within a
+// millisecond of each other.
 int MidiReceiver::start() {
+    startedAt = platform::millisecondCounter();
     return platform::midiInStart(handle);
+}
+
+std::uint32_t MidiReceiver::inputTime() const {
+    return static_cast<std::uint32_t>(platform::millisecondCounter() - startedAt.load());
 }
 
 int MidiReceiver::stop() {

@@ -33,6 +33,9 @@ class MidiReceiver {
     void insert(const TimedMessage& message);
     // Messages dropped because the queue was full.
     int getDropCount() const { return drops.load(); }
+    // The time stamp the device would give a message arriving now, from any thread: messages
+    // queued from elsewhere (OSC) so keep the device's clock.
+    std::uint32_t inputTime() const;
 
     int getPort() const { return port; }
     int getTrace() const { return trace.load(); }
@@ -56,4 +59,5 @@ class MidiReceiver {
     int port = platform::kNoDevice;
     std::atomic<int> trace{0};
     std::atomic<int> drops{0};
+    std::atomic<std::int64_t> startedAt;
 };

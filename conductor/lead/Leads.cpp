@@ -1,43 +1,19 @@
 #include "conductor/lead/Leads.h"
 
+#include <algorithm>
 #include <iostream>
 
 #ifndef KOVEX_LEAD_CLOCK_ONLY
 #include "conductor/lead/JackTransportLead.h"
 #include "conductor/lead/LinkLead.h"
+#include "conductor/lead/OscLead.h"
 #endif
 
 #include "conductor/lead/MidiClockLead.h"
 #include "shell/CommandLine.h"
+#include "shell/DeviceOptions.h"
+#include "shell/PortArguments.h"
 #include "toolkit/platform/MidiPlatform.h"
-
-namespace {
-
-// The device a number or a name stands for, by the same matching as midi.def's names; -1 after
-// a line on the error stream.
-int clockDeviceNamed(const std::string& program, const std::string& text) {
-    std::size_t used = 0;
-    int number = -1;
-    try {
-        number = std::stoi(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used == text.size() && number >= 0 && number < platform::midiOutGetNumDevs()) {
-        return number;
-    }
-    int fits = 0;
-    const int device = platform::midiOutFindNamed(text, &fits);
-    if (fits == 1) {
-        return device;
-    }
-    std::cerr << program << ": --clock: \"" << text << "\" "
-              << (fits == 0 ? "names no MIDI output device" : "fits more than one MIDI output")
-              << "; --list-devices shows them" << std::endl;
-    return -1;
-}
-
-}  // namespace
 
 void Leads::addOptions(CommandLine& line) {
     line.flag("--link", "lead an Ableton Link session on the local network with the beat",
@@ -50,18 +26,52 @@ void Leads::addOptions(CommandLine& line) {
     line.value("--clock", "DEVICE",
                "send MIDI clock at the tempo led to an output (number or name)",
                [this](const std::string& value) {
-                   clockDevice = value;
-                   return !value.empty();
+                   clockText = value;
+                   return true;
                });
     line.flag("--transport", "lead the JACK transport as its timebase master",
               [this] { transportAsked = true; });
+    line.value("--osc-send", "[HOST:]PORT",
+               "send the performance as OSC messages there (HOST 127.0.0.1 if not given)",
+               [this, &line](const std::string& value) {
+                   std::string error;
+                   oscTarget = NetworkAddress::parse(value, "127.0.0.1", error);
+                   if (!oscTarget) {
+                       line.usageError("--osc-send: " + error);
+                   }
+                   return oscTarget.has_value();
+               });
+}
+
+bool Leads::resolve(const CommandLine& line, const PortArguments& ports) {
+    if (clockText.empty()) {
+        return true;
+    }
+    const std::optional<int> device =
+        resolveDevice(line.programName(), "--clock", clockText, false);
+    if (!device) {
+        return false;
+    }
+    // The mapper is device 0.
+    const std::string taken = ports.optionTaking(*device);
+    if (!taken.empty()) {
+        line.usageError("--clock and " + taken + " name one device, " +
+                        deviceName(std::max(*device, 0), false) +
+                        "; give the clock a device of its own");
+        return false;
+    }
+    clockDevice = *device;
+    return true;
 }
 
 bool Leads::start(const std::string& program) {
-    if (!clockDevice.empty() && !openClock(program)) {
+    if (clockDevice != platform::kNoDevice && !openClock(program)) {
         return false;
     }
     if (transportAsked && !openTransport(program)) {
+        return false;
+    }
+    if (oscTarget && !openOsc(program)) {
         return false;
     }
     return !linkAsked || joinLink(program);
@@ -73,12 +83,8 @@ void Leads::add(std::unique_ptr<Lead> lead) {
 }
 
 bool Leads::openClock(const std::string& program) {
-    const int device = clockDeviceNamed(program, clockDevice);
-    if (device < 0) {
-        return false;
-    }
-    if (clockOut.open(device) != 0) {
-        std::cerr << program << ": --clock: " << platform::midiOutGetName(device)
+    if (clockOut.open(clockDevice) != 0) {
+        std::cerr << program << ": --clock: " << deviceName(clockDevice, false)
                   << " cannot be opened; is another program using it?" << std::endl;
         return false;
     }
@@ -101,6 +107,11 @@ bool Leads::joinLink(const std::string& program) {
     return false;
 }
 
+bool Leads::openOsc(const std::string& program) {
+    std::cerr << program << ": --osc-send: this build has no OSC; use the Linux one" << std::endl;
+    return false;
+}
+
 double Leads::followedMsPerBeat() const {
     return 0.0;
 }
@@ -119,6 +130,18 @@ bool Leads::openTransport(const std::string& program) {
         return false;
     }
     transport = lead.get();
+    add(std::move(lead));
+    return true;
+}
+
+bool Leads::openOsc(const std::string& program) {
+    std::string error;
+    std::unique_ptr<OscLead> lead = OscLead::open(oscTarget->host, oscTarget->port, error);
+    if (!lead) {
+        std::cerr << program << ": --osc-send: " << error << "; give the receiver's [HOST:]PORT"
+                  << std::endl;
+        return false;
+    }
     add(std::move(lead));
     return true;
 }

@@ -6,20 +6,26 @@
 #include <vector>
 
 #include "conductor/lead/LeadGroup.h"
+#include "shell/NetworkAddress.h"
 #include "toolkit/MidiSender.h"
+#include "toolkit/platform/MidiPlatform.h"
 
 class CommandLine;
 class JackTransportLead;
 class LinkLead;
 class MidiClockLead;
+class PortArguments;
 
 // What the command line asks to follow the conducted beat: --link, --link-follow, --clock
-// DEVICE and --transport, any of them together. Built before the baton's ports, so that the
-// clock's device is taken before a dialog offers it; a program-wide object, so that every way
-// out, an error's exit included, stops the clock.
+// DEVICE, --transport and --osc-send [HOST:]PORT, any of them together. Built before the baton's
+// ports, so that the clock's device is taken before a dialog offers it; a program-wide object, so
+// that every way out, an error's exit included, stops the clock.
 class Leads {
   public:
     void addOptions(CommandLine& line);
+    // Finds the clock's device once the line is read. False after one line on the error stream
+    // when it names no device, several, or one that a port option gives a port.
+    bool resolve(const CommandLine& line, const PortArguments& ports);
     // Joins, opens and connects what was asked for. False after one line on the error stream
     // saying what failed and what to do.
     bool start(const std::string& program);
@@ -40,13 +46,16 @@ class Leads {
     bool openClock(const std::string& program);
     bool openTransport(const std::string& program);
     bool joinLink(const std::string& program);
+    bool openOsc(const std::string& program);
     void add(std::unique_ptr<Lead> lead);
     void leaveLink();
 
     bool linkAsked = false;
     bool followAsked = false;
     bool transportAsked = false;
-    std::string clockDevice;
+    std::string clockText;
+    int clockDevice = platform::kNoDevice;
+    std::optional<NetworkAddress> oscTarget;
     // Declared before the clock, so that it is still open when the clock sends its Stop.
     MidiSender clockOut;
     LeadGroup group;

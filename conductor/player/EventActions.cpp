@@ -27,6 +27,19 @@ EventActions::EventActions(MidiSender& synthOut, const BatonReadings& readings,
                            PlaybackState& state)
     : synthOut(synthOut), readings(readings), state(state), slots(synthOut, readings) {}
 
+void EventActions::resetHeldNotes() {
+    heldNotes.resetHeldNotes();
+    soundingNotes.forget();
+}
+
+void EventActions::endSoundingNotes() {
+    for (int track = 1; track <= HeldNotes::kTracks; ++track) {
+        heldNotes.release(track, synthOut, channelOf(track));
+    }
+    soundingNotes.endAll(synthOut);
+    sustainOffAll();
+}
+
 void EventActions::sustainOffAll() {
     clearOnEveryChannel({kSustain});
 }
@@ -81,6 +94,7 @@ void EventActions::executeTrackEvent(const ScoreEvent& event) {
             break;
         case SingleNoteOff:
             synthOut.noteOn(channelOf(track), event.d(1), 0);
+            soundingNotes.off(channelOf(track), event.d(1));
             break;
         case PitchBendSet:
             // d1 is the low part and goes out first.
@@ -189,6 +203,7 @@ void EventActions::chordOff(int track) {
 void EventActions::singleNoteOn(const ScoreEvent& event) {
     int track = event.d(0);
     synthOut.noteOn(channelOf(track), event.d(1), velocity(track, event.d(2)));
+    soundingNotes.on(channelOf(track), event.d(1));
 }
 
 void EventActions::tempoSet(const ScoreEvent& event) {

@@ -6,6 +6,7 @@
 
 #include "conductor/player/ControllerSlots.h"
 #include "conductor/player/HeldNotes.h"
+#include "conductor/player/SoundingNotes.h"
 
 struct BatonReadings;
 struct PlaybackState;
@@ -23,7 +24,9 @@ class EventActions {
     void executeEvent(const ScoreEvent& event);
     // What the track adds to the velocity of its notes.
     int sourceValue(int track) const;
-    void resetHeldNotes() { heldNotes.resetHeldNotes(); }
+    void resetHeldNotes();
+    // A note-off for every note the score left sounding, then sustain off on every channel.
+    void endSoundingNotes();
     // Sustain off on every channel.
     void sustainOffAll();
     // Sustain off and all notes off on every channel.
@@ -67,5 +70,6 @@ class EventActions {
     std::array<int, HeldNotes::kTracks> channelMap{};
     std::array<VelocitySource, HeldNotes::kTracks> velocitySources{};
     HeldNotes heldNotes;
+    SoundingNotes soundingNotes;
     ControllerSlots slots;
 };

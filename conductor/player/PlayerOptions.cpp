@@ -1,6 +1,5 @@
 #include "conductor/player/PlayerOptions.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -13,19 +12,11 @@ PlayerOptions::PlayerOptions(CommandLine& line)
     : waitShare(BeatFollower::kDefaultWait), dynamics(Written) {
     line.flag("--follow", "predict each beat and keep time; strikes correct it",
               [this] { follow = true; });
-    line.value("--follow-wait", "FRACTION",
-               "share of a beat to go on past a late strike (0-0.5; 0.25)",
-               [this, &line](const std::string& value) {
-                   char* end = nullptr;
-                   waitShare = std::strtod(value.c_str(), &end);
-                   if (*end == '\0' && waitShare >= 0 && waitShare <= BeatFollower::kLongestWait) {
-                       return true;
-                   }
-                   std::cerr << line.programName()
-                             << ": --follow-wait takes a fraction of a beat from 0 to 0.5, not "
-                             << value << "\n";
-                   return false;
-               });
+    line.number("--follow-wait", "FRACTION",
+                "share of a beat to go on past a late strike (0-0.5; 0.25)",
+                {0, BeatFollower::kLongestWait, false, "a fraction of a beat"},
+                [this](double share) { waitShare = share; });
+    line.dependsOn("--follow-wait", "--follow");
     line.value(
         "--dynamics", DynamicsChoice::kWords, "loudness led by the strikes, stick 2's y or dial 1",
         [this, &line](const std::string& value) {
@@ -37,6 +28,26 @@ PlayerOptions::PlayerOptions(CommandLine& line)
             std::cerr << line.programName() << ": " << DynamicsChoice::refusal(value) << "\n";
             return false;
         });
+    line.value("--bars", "FIRST-LAST", "rehearse these bars (17-32, 17- to the end, 17 alone)",
+               [this, &line](const std::string& value) {
+                   const bool loop = passage && passage->loop;
+                   passage = Passage::parse(value);
+                   if (passage) {
+                       passage->loop = loop;
+                       return true;
+                   }
+                   std::cerr << line.programName()
+                             << ": --bars takes bar numbers FIRST-LAST, FIRST- or one bar (17-32), "
+                                "the last not before the first, not "
+                             << value << "\n";
+                   return false;
+               });
+    line.flag("--loop", "play the bars, or the whole piece, again and again", [this] {
+        passage = passage.value_or(Passage());
+        passage->loop = true;
+    });
+    line.flag("--prepare", "the first strike only shows the tempo; the second starts the music",
+              [this] { prepare = true; });
 }
 
 void PlayerOptions::apply(ScorePlayer& player, const double& passTime) const {
@@ -44,4 +55,10 @@ void PlayerOptions::apply(ScorePlayer& player, const double& passTime) const {
         player.useFollowMode(passTime, waitShare);
     }
     player.setDynamics(dynamics);
+    if (passage) {
+        player.setPassage(*passage);
+    }
+    if (prepare) {
+        player.usePreparatoryBeat();
+    }
 }

@@ -27,6 +27,13 @@ bool ScoreList::open(int slot, ScoreReader& reader) const {
     return true;
 }
 
+const Piece* ScoreList::converted(int slot) const {
+    if (pieces.empty() || !pieces[static_cast<std::size_t>(slot)].isConverted()) {
+        return nullptr;
+    }
+    return &pieces[static_cast<std::size_t>(slot)];
+}
+
 std::string ScoreList::heading(int slot) const {
     if (pieces.empty()) {
         return "SCORE" + std::to_string(slot) + "       ";

@@ -23,6 +23,8 @@ class ScoreList {
     int size() const;
     // Replaces the reader's score with entry `slot`; false when its file does not open.
     bool open(int slot, ScoreReader& reader) const;
+    // Entry `slot` when it is a piece converted from a MIDI file, else none.
+    const Piece* converted(int slot) const;
     // What the screen shows as entry `slot` opens, open or not.
     std::string heading(int slot) const;
     // Whether a score that ends at entry `slot` is the last to play by itself.

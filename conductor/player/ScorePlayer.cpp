@@ -22,6 +22,21 @@ constexpr int kSlotPeriod = 2;
 // A stick height of this value plays at the base tempo.
 constexpr float kHeightForBaseTempo = 64.0f;
 
+// The note a beat of so many quarters is, as a musician names it.
+const char* unitName(double quarters) {
+    static const struct {
+        double quarters;
+        const char* name;
+    } kUnits[] = {{0.25, "sixteenth"},     {0.5, "eighth"}, {0.75, "dotted eighth"}, {1, "quarter"},
+                  {1.5, "dotted quarter"}, {2, "half"},     {3, "dotted half"},      {4, "whole"}};
+    for (const auto& unit : kUnits) {
+        if (std::fabs(quarters - unit.quarters) < 0.05) {
+            return unit.name;
+        }
+    }
+    return "beat";
+}
+
 }  // namespace
 
 ScorePlayer::ScorePlayer(MidiSender& synthOut, MidiSender& batonOut, BatonReadings& readings,
@@ -60,8 +75,9 @@ void ScorePlayer::openNextScore() {
     scoreSlot = scoreSlot >= scores.size() - 1 ? 0 : scoreSlot + 1;
     const bool opened = scores.open(scoreSlot, reader);
     beatsRead = 0;
+    convertedPiece = scores.converted(scoreSlot);
     std::cout << scores.heading(scoreSlot) << "\n" << std::flush;
-    state.startMeasure = 1;
+    state.startMeasure = passage.first;
     if (!opened) {
         std::cout << "MUSIC SCORE FILE NOT FOUND\n" << std::flush;
         return;
@@ -74,6 +90,7 @@ bool ScorePlayer::openScore(const std::string& name) {
     startsWithoutEvent = 0;
     // Playback goes on in the score opened, after the event it waits at: a recording shows
     // the score start where its first event is read.
+    convertedPiece = nullptr;
     startUnmarked = reader.open(name + ".p") || openMidiFile(name + ".mid");
     beatsRead = 0;
     return startUnmarked;
@@ -90,6 +107,7 @@ bool ScorePlayer::openMidiFile(const std::string& fileName) {
         return false;
     }
     reader.openBytes(selectedPiece.getScore(), selectedPiece.getName());
+    convertedPiece = &selectedPiece;
     return true;
 }
 
@@ -99,6 +117,10 @@ void ScorePlayer::startScore() {
 }
 
 void ScorePlayer::beginScore() {
+    if (startsFromTheTop()) {
+        reader.rewind();
+        beatsRead = 0;
+    }
     actions.silenceAll();
     actions.resetHeldNotes();
     actions.controllerSlots().resetLastValues();
@@ -116,6 +138,9 @@ void ScorePlayer::beginScore() {
     state.dynamics = state.startDynamics;
     state.strikeLoudness = PlaybackState::kReferenceLoudness;
     state.holdPending = false;
+    preparing = prepare;
+    preparatoryStruck = false;
+    passageBeats = 0;
     state.playing = true;
     ++scoreStarts;
     ++startsWithoutEvent;
@@ -195,6 +220,9 @@ void ScorePlayer::readEvent() {
 }
 
 void ScorePlayer::endOfScore() {
+    if (passage.loop && loopPassage()) {
+        return;
+    }
     std::cout << "END OF SCORE\n" << std::flush;
     stopPlaying();
     if (scores.endsAfter(scoreSlot)) {
@@ -213,6 +241,9 @@ void ScorePlayer::endOfPieces() {
 }
 
 bool ScorePlayer::executeAndAdvance(const ScoreEvent& event) {
+    if (event.type == Measure && passage.endsBefore(state.measure)) {
+        return endPassage();
+    }
     if (event.type == Beat) {
         markBeat(state.tempo * beatTicks, false);
     }
@@ -227,13 +258,32 @@ void ScorePlayer::markBeat(double msPerBeat, bool struck, bool followed) {
     // A Hold holds the beat after it alone, in every mode.
     state.holdPending = false;
     actions.mark("beat " + std::to_string(++beatsPassed) + how);
+    ++passageBeats;
     beatTicks = reader.getScorePosition() - lastPassedBeatPosition;
     lastPassedBeatPosition = reader.getScorePosition();
     bars.beat(position());
+    showCount(msPerBeat);
     if (lead != nullptr) {
         lead->beat(
             {position(), msPerBeat, struck, followed && !struck, bars.bar(), bars.beatInBar() + 1});
     }
+}
+
+// On the measure line: "measure= 20 beat 2 of 4 (quarter = 96) ", the tempo once one is led.
+void ScorePlayer::showCount(double msPerBeat) const {
+    if (convertedPiece == nullptr) {
+        return;
+    }
+    const Piece::BeatPlace* place = convertedPiece->beatPlace(beatsRead - 1);
+    if (place == nullptr) {
+        return;
+    }
+    std::cout << "measure= " << state.measure - 1 << " beat " << place->inBar << " of "
+              << place->ofBar << " (" << unitName(place->quarters);
+    if (msPerBeat > 0) {
+        std::cout << " = " << std::lround(60000.0 / msPerBeat);
+    }
+    std::cout << ") \r" << std::flush;
 }
 
 bool ScorePlayer::advance() {
@@ -342,6 +392,13 @@ void ScorePlayer::fastForward() {
     if (!state.fastForward) {
         return;
     }
+    skipToStartMeasure();
+    if (canPlay()) {
+        announceStart();
+    }
+}
+
+void ScorePlayer::skipToStartMeasure() {
     while (state.fastForward && canPlay()) {
         switch (pending.type) {
             case ChordOn:
@@ -354,9 +411,44 @@ void ScorePlayer::fastForward() {
         }
         readEvent();
     }
-    if (canPlay()) {
-        announceStart();
+}
+
+bool ScorePlayer::endPassage() {
+    actions.endSoundingNotes();
+    if (passage.loop && loopPassage()) {
+        return canPlay();
     }
+    std::cout << "END OF THE PASSAGE (z plays it again)\n" << std::flush;
+    stopPlaying();
+    return false;
+}
+
+// The passage starts again at the tempo led, its first beat struck as the next beat of the
+// music: the start measure's settings take effect as the score has them there, its notes left
+// before it are ended. False, and nothing done, when the passage held no beat to play.
+bool ScorePlayer::loopPassage() {
+    if (passageBeats == 0) {
+        return false;
+    }
+    passageBeats = 0;
+    const int at = reader.getScorePosition();
+    const PlaybackState led = state;
+    actions.endSoundingNotes();
+    reader.rewind();
+    beatsRead = 0;
+    state.measure = 1;
+    state.fastForward = true;
+    readEvent();
+    skipToStartMeasure();
+    if (!canPlay()) {
+        return false;
+    }
+    reader.continueAt(at);
+    state.tempo = led.tempo;
+    state.baseTempo = led.baseTempo;
+    state.firstBeat = led.firstBeat;
+    announceStart();
+    return true;
 }
 
 void ScorePlayer::serveSlots() {
@@ -404,6 +496,9 @@ bool ScorePlayer::strike() {
     if (static_cast<long long>(currentTime) - state.lastBeatAccepted < kStrikeFilter) {
         return false;
     }
+    if (preparatoryStrike()) {
+        return false;
+    }
     long long interval = static_cast<long long>(readings.trigger1Time) - state.lastBeatTime;
     state.lastBeatAccepted = currentTime;
     state.strikeLoudness = readings.trigger1Value;
@@ -423,6 +518,31 @@ bool ScorePlayer::catchUp() {
         executeAndAdvance(event);
     }
     return canPlay() && starts == scoreStarts;
+}
+
+// The first strike of a start is the conductor's upbeat: it sounds nothing and only shows the
+// tempo, which the second takes from the two, as the length of the first beat. True when the
+// strike was the upbeat.
+bool ScorePlayer::preparatoryStrike() {
+    if (!preparing) {
+        return false;
+    }
+    if (!preparatoryStruck) {
+        preparatoryStruck = true;
+        state.lastBeatAccepted = currentTime;
+        state.lastBeatTime = readings.trigger1Time;
+        actions.mark("upbeat");
+        return true;
+    }
+    preparing = false;
+    const long long interval = static_cast<long long>(readings.trigger1Time) - state.lastBeatTime;
+    const std::optional<int> ticks =
+        pending.type == Beat ? reader.ticksToNextBeat() : std::optional<int>();
+    if (ticks && *ticks > 0 && interval > 0) {
+        state.tempo = timing->beatTempo(interval, *ticks);
+        state.baseTempo = state.tempo;
+    }
+    return false;
 }
 
 bool ScorePlayer::takeBeat(long long interval) {
@@ -484,6 +604,9 @@ bool ScorePlayer::followDueStep() {
 bool ScorePlayer::followStrike() {
     readings.trigger1Pending = 0;
     if (static_cast<long long>(currentTime) - state.lastBeatAccepted < kStrikeFilter) {
+        return false;
+    }
+    if (preparatoryStrike()) {
         return false;
     }
     const long long position = reader.getScorePosition();

@@ -9,6 +9,7 @@
 #include "conductor/lead/BarCounter.h"
 #include "conductor/lead/Lead.h"
 #include "conductor/player/EventActions.h"
+#include "conductor/player/Passage.h"
 #include "conductor/player/PlaybackState.h"
 #include "conductor/player/PlaybackTiming.h"
 #include "conductor/player/ScoreList.h"
@@ -76,6 +77,15 @@ class ScorePlayer {
     // The new value of the mode.
     bool toggleNoBatonMode();
     void setStartMeasure(int measure) { state.startMeasure = measure; }
+    // The bars to rehearse: every score starts at the first, stops (or, looping, starts again)
+    // past the last, and z starts it again from the start measure.
+    void setPassage(const Passage& bars) {
+        passage = bars;
+        passageSet = true;
+    }
+    // A preparatory beat: at every start, the first strike only shows the tempo, and the
+    // second releases the first beat at the tempo the two gave.
+    void usePreparatoryBeat() { prepare = true; }
 
     const PlaybackState& getState() const { return state; }
 
@@ -110,6 +120,19 @@ class ScorePlayer {
     Lead::Position position() const;
 
     void fastForward();
+    void skipToStartMeasure();
+    // Whether z and the passage's loop read the open score again from its start, so that the
+    // start measure is the score's own and plays with the settings the score has there: for
+    // a piece converted from a MIDI file and for a passage. A score written by hand keeps the
+    // player's classic start, from its next unread event.
+    bool startsFromTheTop() const { return convertedPiece != nullptr || passageSet; }
+    // A piece converted from a MIDI file shows the count of its bars and beats as they pass.
+    void showCount(double msPerBeat) const;
+    // A Measure event past the passage: the passage starts again, or playback stops. True when
+    // it goes on.
+    bool endPassage();
+    bool loopPassage();
+    bool preparatoryStrike();
     void serveSlots();
     // Each step of a mode is true when it ran an event (or took a beat) and playback goes on,
     // so another event may be due in the same pass.
@@ -159,6 +182,17 @@ class ScorePlayer {
     // A score opened with s, not yet marked in the recording.
     bool startUnmarked = false;
     Lead* lead = nullptr;
+    Passage passage;
+    bool passageSet = false;
+    // The open score when it was converted from a MIDI file, else none.
+    const Piece* convertedPiece = nullptr;
+    bool prepare = false;
+    // From a start until the strike that shows the tempo, and until the one after it.
+    bool preparing = false;
+    bool preparatoryStruck = false;
+    // Beats passed since the passage started, or started again: one that holds none does not
+    // loop.
+    int passageBeats = 0;
     BarCounter bars;
     // What the lead was last told: the strikes' times, stick by stick, the state and loudness.
     std::int32_t strikeTold[2] = {0, 0};

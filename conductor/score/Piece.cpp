@@ -8,7 +8,10 @@
 
 #include "conductor/score/MidiToScore.h"
 #include "conductor/score/ScoreCompiler.h"
+#include "conductor/score/ScoreEvent.h"
+#include "conductor/score/ScoreReader.h"
 #include "toolkit/MidiFile.h"
+#include "toolkit/MidiTempoMap.h"
 
 namespace {
 
@@ -71,6 +74,8 @@ bool Piece::fromMidiFile(const std::string& path, const std::vector<std::uint8_t
         error = path + ": " + (file.getError().empty() ? converter.getError() : file.getError());
         return false;
     }
+    converted = true;
+    beatPlaces = beatPlacesOf(file, converter.getTickMs(), 0.0);
     return true;
 }
 
@@ -82,4 +87,72 @@ bool Piece::fromScoreText(const std::string& path, const std::vector<std::uint8_
         return false;
     }
     return true;
+}
+
+// The file's ticks, to the fraction, at `ms` milliseconds from its start.
+double Piece::tickAt(const MidiTempoMap& tempoMap, double ms) {
+    double low = 0;
+    double high = 1;
+    while (tempoMap.milliseconds(high) < ms && high < 1e12) {
+        high *= 2;
+    }
+    for (int halving = 0; halving < 64 && high - low > 1e-6; ++halving) {
+        const double middle = (low + high) / 2;
+        (tempoMap.milliseconds(middle) < ms ? low : high) = middle;
+    }
+    return high;
+}
+
+// Each beat of the score from its Beat to the next, in the file's quarter notes (the score's
+// ticks are milliseconds of the file from `startMs`, at its written tempo; the last beat is as
+// long as the one before), and its place in the bar that the Measure events mark.
+std::vector<Piece::BeatPlace> Piece::beatPlacesOf(const MidiFile& file, int tickMs,
+                                                  double startMs) const {
+    const MidiTempoMap tempoMap(file);
+    ScoreReader reader;
+    reader.openBytes(score);
+    std::vector<BeatPlace> places;
+    std::vector<double> ticks;
+    std::vector<std::size_t> barStarts;
+    ScoreEvent event;
+    bool barLine = false;
+    bool pickup = false;
+    while (reader.readEvent(event)) {
+        if (event.type == Measure) {
+            barLine = true;
+        } else if (event.type == Beat) {
+            if (barLine || places.empty()) {
+                pickup = pickup || (places.empty() && !barLine);
+                barStarts.push_back(places.size());
+            }
+            barLine = false;
+            ticks.push_back(tickAt(tempoMap, startMs + double(reader.getScorePosition()) * tickMs));
+            places.emplace_back();
+        }
+    }
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        places[k].quarters = k + 1 < places.size()
+                                 ? (ticks[k + 1] - ticks[k]) / tempoMap.getTicksPerQuarter()
+                                 : (k > 0 ? places[k - 1].quarters : 0);
+    }
+    barStarts.push_back(places.size());
+    for (std::size_t bar = 0; bar + 1 < barStarts.size(); ++bar) {
+        const int count = static_cast<int>(barStarts[bar + 1] - barStarts[bar]);
+        // The beats before the first Measure are a pickup, the last of the bar after them.
+        const bool beforeFirstBar = bar == 0 && pickup && barStarts.size() > 2;
+        const int ofBar = beforeFirstBar ? static_cast<int>(barStarts[2] - barStarts[1]) : count;
+        for (int i = 0; i < count; ++i) {
+            BeatPlace& place = places[barStarts[bar] + static_cast<std::size_t>(i)];
+            place.ofBar = std::max(ofBar, count);
+            place.inBar = place.ofBar - count + i + 1;
+        }
+    }
+    return places;
+}
+
+const Piece::BeatPlace* Piece::beatPlace(int beat) const {
+    if (beat < 0 || static_cast<std::size_t>(beat) >= beatPlaces.size()) {
+        return nullptr;
+    }
+    return &beatPlaces[static_cast<std::size_t>(beat)];
 }

@@ -16,9 +16,23 @@ class BytesInput : public std::istream {
     }
 
   private:
-    // Only read from, never written through.
+    // Only read from, never written through; seeks within the bytes.
     struct Buffer : std::streambuf {
         void over(char* begin, char* end) { setg(begin, begin, end); }
+        pos_type seekoff(off_type offset, std::ios_base::seekdir from,
+                         std::ios_base::openmode /*which*/) override {
+            char* base = from == std::ios_base::beg   ? eback()
+                         : from == std::ios_base::cur ? gptr()
+                                                      : egptr();
+            if (offset < eback() - base || offset > egptr() - base) {
+                return pos_type(off_type(-1));
+            }
+            setg(eback(), base + offset, egptr());
+            return pos_type(gptr() - eback());
+        }
+        pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
+            return seekoff(off_type(position), std::ios_base::beg, which);
+        }
     };
     Buffer buffer;
 };
@@ -60,6 +74,32 @@ void ScoreReader::close() {
     name.clear();
     bytes = nullptr;
     input.reset();
+}
+
+void ScoreReader::rewind() {
+    if (isOpen()) {
+        input->clear();
+        input->seekg(0);
+    }
+}
+
+std::optional<int> ScoreReader::ticksToNextBeat() {
+    if (!isOpen()) {
+        return std::nullopt;
+    }
+    const std::streampos resume = input->tellg();
+    const int position = scorePosition;
+    std::optional<int> ticks;
+    ScoreEvent event;
+    while (!ticks && readEvent(event)) {
+        if (event.type == Beat) {
+            ticks = scorePosition - position;
+        }
+    }
+    input->clear();
+    input->seekg(resume);
+    scorePosition = position;
+    return ticks;
 }
 
 int ScoreReader::readScoreByte() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,17 @@ class ScoreReader {
     // then nothing of a partly read event is kept in `event`.
     bool readEvent(ScoreEvent& event);
 
+    // Reads the open score again from its first event.
+    void rewind();
+    // The score ticks from the event read last to the next Beat, read ahead and then read
+    // again; none when the score ends before one.
+    std::optional<int> ticksToNextBeat();
+
     // The running sum of the deltas of all events read, across scores.
     int getScorePosition() const { return scorePosition; }
+    // Where the running sum stands now: a jump in the score (a loop back to a bar) goes on from
+    // where the playing stood, as though the music had been written out.
+    void continueAt(int position) { scorePosition = position; }
 
   private:
     static constexpr int kEndOfFile = -1;

@@ -10,47 +10,20 @@
 
 #include "conductor/view/ViewFeed.h"
 #include "conductor/view/ViewServer.h"
+#include "toolkit/platform/DatagramSocket.h"
 #endif
-
-namespace {
-
-// "[ADDRESS:]PORT", an IPv6 address in brackets; false when it is not that.
-bool readPlace(const std::string& text, std::string& address, int& port) {
-    const std::size_t colon = text.rfind(':');
-    const std::string number = colon == std::string::npos ? text : text.substr(colon + 1);
-    if (number.empty() || number.size() > 5 ||
-        number.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    port = std::stoi(number);
-    if (port > 65535) {
-        return false;
-    }
-    if (colon != std::string::npos) {
-        address = text.substr(0, colon);
-        if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
-            address = address.substr(1, address.size() - 2);
-        }
-    }
-    return !address.empty();
-}
-
-bool isLoopback(const std::string& address) {
-    return address.rfind("127.", 0) == 0 || address == "::1";
-}
-
-}  // namespace
 
 void LiveView::addOptions(CommandLine& line) {
     line.value("--view", "[ADDRESS:]PORT",
-               "show the take in a browser at http://ADDRESS:PORT/ (ADDRESS 127.0.0.1)",
+               "show the take in a browser at http://ADDRESS:PORT/ (ADDRESS 127.0.0.1, PORT 0 "
+               "any free one)",
                [this, &line](const std::string& value) {
-                   asked = readPlace(value, address, port);
-                   if (!asked) {
-                       std::cerr << line.programName() << ": --view takes [ADDRESS:]PORT, a port "
-                                 << "from 0 (any free one) to 65535, not " << value << "\n";
+                   std::string error;
+                   place = NetworkAddress::parse(value, "127.0.0.1", error, 0);
+                   if (!place) {
+                       line.usageError("--view: " + error);
                    }
-                   return asked;
+                   return place.has_value();
                });
 }
 
@@ -62,11 +35,11 @@ LiveView::LiveView() = default;
 LiveView::~LiveView() = default;
 
 bool LiveView::start(const std::string& program, Leads&) {
-    if (asked) {
+    if (place) {
         std::cerr << program << ": --view: this build has no live view; use the Linux one"
                   << std::endl;
     }
-    return !asked;
+    return !place;
 }
 
 #else
@@ -85,24 +58,23 @@ LiveView::LiveView() = default;
 LiveView::~LiveView() = default;
 
 bool LiveView::start(const std::string& program, Leads& leads) {
-    if (!asked) {
+    if (!place) {
         return true;
     }
     parts = std::make_unique<Parts>();
     std::string error;
-    if (!parts->server.start(address, port, error)) {
+    if (!parts->server.start(place->host, place->port, error)) {
         std::cerr << program << ": --view: " << error << std::endl;
         parts.reset();
         return false;
     }
     leads.addListener(parts->feed);
-    const std::string host = address.find(':') != std::string::npos ? "[" + address + "]" : address;
-    std::cout << program << ": the live view is at http://" << host << ":" << parts->server.port()
-              << "/";
-    if (!isLoopback(address)) {
-        const bool everyAddress = address == "0.0.0.0" || address == "::";
+    const NetworkAddress listening{place->host, parts->server.port()};
+    std::cout << program << ": the live view is at http://" << listening.text() << "/";
+    if (!platform::isLoopbackHost(place->host)) {
+        const bool everyAddress = place->host == "0.0.0.0" || place->host == "::";
         std::cout << ", open to every machine that reaches "
-                  << (everyAddress ? "any address of this one" : address)
+                  << (everyAddress ? "any address of this one" : place->host)
                   << ": it shows the piece, the beats, the tempo, the state and the sticks, and "
                      "nothing sent to it changes the performance";
     }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "shell/NetworkAddress.h"
 
 class CommandLine;
 class Leads;
@@ -22,8 +25,6 @@ class LiveView {
   private:
     struct Parts;
 
-    bool asked = false;
-    std::string address = "127.0.0.1";
-    int port = 0;
+    std::optional<NetworkAddress> place;
     std::unique_ptr<Parts> parts;
 };

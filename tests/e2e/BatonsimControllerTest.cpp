@@ -304,7 +304,7 @@ const BadRule kBadRules[] = {
     {"MapWithoutController",
      {"--stick2-keys", "60-72"},
      nullptr,
-     "batonsim: --stick2-keys 60-72 maps the controller of --from; give --from DEVICE too",
+     "batonsim: --stick2-keys works only with --from; give both; try 'batonsim --help'",
      2},
     {"ControllerNotThere",
      {"--from", "nanoKEY"},

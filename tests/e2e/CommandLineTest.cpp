@@ -9,12 +9,13 @@
 namespace {
 
 // Where an argument of a case holds "{dir}", the case's own folder stands.
-std::string inFolder(const std::string& argument, const std::string& folder) {
+std::string inFolder(std::string argument, const std::string& folder) {
     const std::string marker = "{dir}";
-    const std::size_t at = argument.find(marker);
-    return at == std::string::npos
-               ? argument
-               : argument.substr(0, at) + folder + argument.substr(at + marker.size());
+    for (std::size_t at = argument.find(marker); at != std::string::npos;
+         at = argument.find(marker, at + folder.size())) {
+        argument.replace(at, marker.size(), folder);
+    }
+    return argument;
 }
 
 struct OptionCase {
@@ -159,12 +160,77 @@ std::vector<OptionCase> cases() {
     for (const auto& c : unreadable) {
         all.push_back({c.name, CONDUCTOR_BINARY, c.pieces, 1, {}, c.error});
     }
+    all.push_back({"ConductorBarsBackwards",
+                   CONDUCTOR_BINARY,
+                   {"--bars", "32-17"},
+                   2,
+                   {},
+                   "conductor: --bars takes bar numbers FIRST-LAST, FIRST- or one bar (17-32), the "
+                   "last not before the first, not 32-17\n"});
     all.push_back({"RillandoUnexpectedArgument",
                    RILLANDO_BINARY,
                    {"score1"},
                    2,
                    {},
                    "rillando: unexpected argument score1; try 'rillando --help'\n"});
+    // Every option's value is read by one rule: a number is plain decimal digits, a value is
+    // never empty, an option that needs another is refused alone, and a device is found as the
+    // port options find theirs; each refusal is one line and status 2.
+    const std::string devices =
+        "; the devices are:\nMIDI input devices:\n  0 = Keys (stream "
+        "{dir}/keys)\nMIDI output devices:\n  0 = Synth (stream "
+        "{dir}/synth)\n  -1 = the default output, device 0\n";
+    const std::string tryHelp = "; try 'conductor --help'\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string error;
+    } refused[] = {
+        {"FollowWaitEmpty",
+         {"--follow", "--follow-wait", ""},
+         "conductor: --follow-wait needs FRACTION, not an empty word" + tryHelp},
+        {"FollowWaitWithABlank",
+         {"--follow", "--follow-wait", " 0.25"},
+         "conductor: --follow-wait takes a fraction of a beat from 0 to 0.5, not \" 0.25\"" +
+             tryHelp},
+        {"FollowWaitInHexadecimal",
+         {"--follow", "--follow-wait=0x0.4"},
+         "conductor: --follow-wait takes a fraction of a beat from 0 to 0.5, not \"0x0.4\"" +
+             tryHelp},
+        {"FollowWaitWithoutFollow",
+         {"--follow-wait", "0.3"},
+         "conductor: --follow-wait works only with --follow; give both" + tryHelp},
+        {"ClockEmpty",
+         {"--clock", ""},
+         "conductor: --clock needs DEVICE, not an empty word" + tryHelp},
+        {"ClockThatFitsNoDevice",
+         {"--clock", "Drums"},
+         "conductor: --clock \"Drums\" fits no MIDI output device" + devices},
+        {"ClockOfNoNumber",
+         {"--clock", "4"},
+         "conductor: --clock \"4\" is the number of no MIDI output device" + devices},
+        {"OscSendWithoutAPort",
+         {"--osc-send", "localhost"},
+         "conductor: --osc-send: \"localhost\" is not [HOST:]PORT with a PORT from 1 to 65535" +
+             tryHelp},
+        {"OscListenOnPortZero",
+         {"--osc-listen", "127.0.0.1:0"},
+         "conductor: --osc-listen: \"127.0.0.1:0\" is not [HOST:]PORT with a PORT from 1 to "
+         "65535" +
+             tryHelp},
+        {"OscListenOnAPortWithABlank",
+         {"--osc-listen", " 9000"},
+         "conductor: --osc-listen: \" 9000\" is not [HOST:]PORT with a PORT from 1 to 65535" +
+             tryHelp},
+        {"ClockOnTheSynthesizersDevice",
+         {"--synth", "Synth", "--clock", "-1"},
+         "conductor: --clock and --synth name one device, Synth; give the clock a device of its "
+         "own" +
+             tryHelp},
+    };
+    for (const auto& c : refused) {
+        all.push_back({c.name, CONDUCTOR_BINARY, c.arguments, 2, {}, c.error});
+    }
     all.push_back({"BatonsimOptionWithoutItsValue",
                    BATONSIM_BINARY,
                    {"--beat-ms"},

@@ -28,16 +28,6 @@ class ConductedByController : public ConductorStage {
 
     // The sustain pedal down and up again: on to the next score, at its first beat.
     void pressPedal() { play({0xB0, 64, 127, 0xB0, 64, 0}); }
-
-    std::vector<int> keysPlayed() const {
-        std::vector<int> keys;
-        for (const platform::ShortMessage& message : synthMessages()) {
-            if (message.isNoteOn()) {
-                keys.push_back(message.data1);
-            }
-        }
-        return keys;
-    }
 };
 
 TEST_F(ConductedByController, SustainPedalMovesToTheNextScore) {

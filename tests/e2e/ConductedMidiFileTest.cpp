@@ -475,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedRecording{{"AnEmptyName"},
                                        "",
                                        2,
-                                       "--record needs FILE.mid, not an empty name; try "
+                                       "--record needs FILE.mid, not an empty word; try "
                                        "'conductor --help'"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -73,6 +73,16 @@ std::vector<MidiMessage> ConductorStage::synthMessages() const {
     return messagesOf(testsupport::readFileBytes(work("synth")));
 }
 
+std::vector<int> ConductorStage::keysPlayed() const {
+    std::vector<int> keys;
+    for (const MidiMessage& message : synthMessages()) {
+        if (message.isNoteOn()) {
+            keys.push_back(message.data1);
+        }
+    }
+    return keys;
+}
+
 bool ConductorStage::waitForBatonBytes(std::size_t count) {
     return testsupport::waitFor([&] { return batonBytes().size() >= count; });
 }

@@ -52,6 +52,8 @@ class ConductorStage : public ::testing::Test {
 
     std::vector<std::uint8_t> batonBytes() const;
     std::vector<MidiMessage> synthMessages() const;
+    // The key of each note-on sent to the synthesizer, in order.
+    std::vector<int> keysPlayed() const;
     bool waitForBatonBytes(std::size_t count);
     // What the program printed after the keys, up to the text given, which it waits for; the
     // text itself is left out. Empty when the text never came.

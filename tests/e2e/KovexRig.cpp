@@ -39,13 +39,22 @@ std::string processName(const std::filesystem::path& process) {
 
 KovexRig::KovexRig(const std::string& folder) : folder(folder) {}
 
-void KovexRig::start(const std::vector<std::string>& arguments) {
+void KovexRig::start(const std::vector<std::string>& arguments,
+                     const PtyProgram::Environment& changes) {
     // tput reads the size from LINES and COLUMNS, since the pseudo-terminal has none.
-    kovex = std::make_unique<PtyProgram>(
-        KOVEX_BINARY,
-        PtyProgram::Environment{
-            {"TERM", "xterm"}, {"LINES", "40"}, {"COLUMNS", "120"}, {"TMPDIR", folder}},
-        folder, arguments);
+    PtyProgram::Environment environment{
+        {"TERM", "xterm"}, {"LINES", "40"}, {"COLUMNS", "120"}, {"TMPDIR", folder}};
+    for (const auto& change : changes) {
+        const auto same =
+            std::find_if(environment.begin(), environment.end(),
+                         [&](const auto& given) { return given.first == change.first; });
+        if (same == environment.end()) {
+            environment.push_back(change);
+        } else {
+            same->second = change.second;
+        }
+    }
+    kovex = std::make_unique<PtyProgram>(KOVEX_BINARY, environment, folder, arguments);
 }
 
 std::vector<std::string> KovexRig::processes() const {

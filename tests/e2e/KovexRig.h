@@ -16,8 +16,10 @@ class KovexRig {
   public:
     explicit KovexRig(const std::string& folder);
 
-    // kovex with the arguments, run in the folder.
-    void start(const std::vector<std::string>& arguments);
+    // kovex with the arguments, run in the folder; the variables given replace the rig's own
+    // (a terminal of 120 columns and 40 lines, of type xterm) or are added.
+    void start(const std::vector<std::string>& arguments,
+               const PtyProgram::Environment& changes = {});
     PtyProgram& program() { return *kovex; }
     // The pseudo-terminal closed, as a terminal window closed.
     void closeTerminal() { kovex.reset(); }

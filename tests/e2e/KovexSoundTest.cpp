@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <regex>
@@ -19,6 +20,18 @@
 namespace e2e {
 
 namespace {
+
+// The distribution's default General MIDI SoundFont, as its alternatives choose it, else the
+// small one; the file itself, not the alternative's link.
+std::string soundFont() {
+    for (const char* font : {"/usr/share/sounds/sf3/default-GM.sf3",
+                             "/usr/share/sounds/sf2/default-GM.sf2"}) {
+        if (std::filesystem::exists(font)) {
+            return std::filesystem::canonical(font).string();
+        }
+    }
+    return "/usr/share/sounds/sf2/TimGM6mb.sf2";
+}
 
 struct Baton : NamedCase {
     bool controller;  // a MIDI controller on a FIFO, or else the computer keyboard
@@ -97,6 +110,10 @@ TEST_P(KovexHeard, SoundsAStrikeEndsEverythingAtQAndKeepsTheTakeAndItsPicture) {
     EXPECT_EQ(takes[1], takes[0].substr(0, takes[0].size() - 4) + ".png");
     EXPECT_NE(rig.program().screen().find("Its picture: " + rig.takes() + "/" + takes[1]),
               std::string::npos);
+    EXPECT_NE(rig.program().screen().find("The sound:   FluidSynth with " + soundFont() +
+                                          ", heard through JACK"),
+              std::string::npos)
+        << rig.program().screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(Batons, KovexHeard,

@@ -60,6 +60,30 @@ TEST_F(RillandoThroughJack, AKeyStruckOnTheSynthesizerSweepsAndQuitEndsEveryNote
     EXPECT_TRUE(e2e::soundingNotes(received).empty());
 }
 
+// A server that dies under a running program is told at once, in one line, and the program
+// still ends cleanly when asked.
+TEST_F(RillandoThroughJack, SaysWhenTheServerStopsAndStillEndsCleanly) {
+    testsupport::TempDir dir;
+    e2e::PtyProgram program(RILLANDO_BINARY,
+                            {{"KOVEX_MIDI_API", "jack"},
+                             {"JACK_DEFAULT_SERVER", serverName},
+                             {"KOVEX_MIDI_IN", ""},
+                             {"KOVEX_MIDI_OUT", ""}},
+                            dir.path());
+    ASSERT_TRUE(program.waitForText("\n\u255a")) << program.screen();
+    keyboard->send({0x90, 30, 100});
+    ASSERT_TRUE(program.waitForText("UP:")) << program.screen();
+    synth.reset();
+    keyboard.reset();
+    server.stop();
+    const std::string told = "The JACK server stopped (";
+    ASSERT_TRUE(program.waitForText(told)) << program.screen();
+    program.type("Q");
+    EXPECT_EQ(program.waitForExit(), 0) << program.screen();
+    const std::string screen = program.screen();
+    EXPECT_EQ(screen.find(told), screen.rfind(told)) << "told more than once:\n" << screen;
+}
+
 // The list numbers stream devices first, then the JACK server's ports, as the dialogs do; the
 // devices a running program holds, which its own dialogs would leave out, are still listed.
 TEST_F(RillandoThroughJack, ListsStreamAndJackDevicesAsTheDialogsNumberThemEvenThoseInUse) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -148,12 +149,17 @@ TEST_F(Rillando, TheSameCommandAgainNeverWritesOverTheTakeThatSurvivedACrash) {
     EXPECT_FALSE(std::filesystem::exists(take));
     startReady({"--record", take});
     strike(90, 100);
-    ASSERT_TRUE(testsupport::waitFor([&] {
+    // The struck key's note in the take, as the recorder writes it while the program runs.
+    const auto holdsTheKey = [&] {
         const auto sofar = e2e::recordingOf(take);
-        return sofar && !e2e::messagesOf(*sofar).empty();
-    })) << program->screen();
+        const std::vector<Message> played = sofar ? messagesOf(*sofar) : std::vector<Message>();
+        return std::any_of(played.begin(), played.end(),
+                           [](const Message& m) { return m.isNoteOn() && m.data1 == 90; });
+    };
+    ASSERT_TRUE(testsupport::waitFor(holdsTheKey)) << program->screen();
     program->sendSignal(SIGKILL);
     ASSERT_EQ(program->waitForExit(), 128 + SIGKILL);
+    EXPECT_TRUE(holdsTheKey());
     const std::vector<std::uint8_t> survived = readFileBytes(take);
     start(1, 1, {"--record", take});
     ASSERT_EQ(program->waitForExit(), 2);

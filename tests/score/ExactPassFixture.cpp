@@ -16,8 +16,14 @@ void ExactPassFixture::pass(double time) {
     currentTime = static_cast<int>(std::floor(time));
     player.playbackStep();
     const Bytes bytes = takeSynthBytes();
-    for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
-        sent.push_back({time, Bytes(bytes.begin() + i, bytes.begin() + i + 3)});
+    // A program change has one data byte, every other message the player sends two.
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = (bytes[i] & 0xF0) == 0xC0 ? 2 : 3;
+        if (i + length > bytes.size()) {
+            break;
+        }
+        sent.push_back({time, Bytes(bytes.begin() + i, bytes.begin() + i + length)});
+        i += length;
     }
 }
 

@@ -58,11 +58,49 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  {"--record", "-x"}},
         LineCase{"MissingValue", {"--record"}, 2, "", {}},
+        LineCase{"EmptyValue", {"--record", "", "in"}, 2, "", {}},
+        LineCase{"EmptyValueAfterEquals", {"--record="}, 2, "", {}},
         LineCase{"RefusedValue", {"--record", "refused", "in"}, 2, "refused", {}},
         LineCase{"FlagGivenAValue", {"--quiet=yes"}, 2, "", {}},
         LineCase{"UnknownShortOption", {"-q"}, 2, "", {}},
         LineCase{"HelpEndsTheReading", {"-h", "--record", "a.mid"}, 0, "", {}},
         LineCase{"VersionEndsTheReading", {"in", "-V", "--bogus"}, 0, "", {"in"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct NumberCase {
+    const char* name;
+    const char* text;
+    bool whole;
+    std::optional<double> number;
+};
+
+std::ostream& operator<<(std::ostream& os, const NumberCase& c) {
+    return os << c.name;
+}
+
+class OptionNumber : public ::testing::TestWithParam<NumberCase> {};
+
+// strtod alone would take blanks, other bases, exponents and words such as "inf".
+TEST_P(OptionNumber, IsReadOnlyWhenWrittenPlainly) {
+    EXPECT_EQ(CommandLine::number(GetParam().text, GetParam().whole), GetParam().number);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, OptionNumber,
+    ::testing::Values(NumberCase{"Fraction", "0.25", false, 0.25},
+                      NumberCase{"FractionWithoutItsNought", ".25", false, 0.25},
+                      NumberCase{"Negative", "-3", true, -3},
+                      NumberCase{"WholeAsAFraction", "2", false, 2},
+                      NumberCase{"Empty", "", false, std::nullopt},
+                      NumberCase{"LeadingBlank", " 0.25", false, std::nullopt},
+                      NumberCase{"TrailingBlank", "0.25 ", false, std::nullopt},
+                      NumberCase{"Hexadecimal", "0x0.4", false, std::nullopt},
+                      NumberCase{"Exponent", "1e2", false, std::nullopt},
+                      NumberCase{"Infinity", "inf", false, std::nullopt},
+                      NumberCase{"PlusSign", "+1", false, std::nullopt},
+                      NumberCase{"PointAlone", ".", false, std::nullopt},
+                      NumberCase{"PointWithoutFraction", "1.", false, std::nullopt},
+                      NumberCase{"FractionWhereWholeIsAsked", "1.5", true, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -35,9 +35,14 @@ JackServer::JackServer(const std::string& name, Cycles cycles) {
 }
 
 JackServer::~JackServer() {
+    stop();
+}
+
+void JackServer::stop() {
     if (pid > 0) {
         ::kill(pid, SIGTERM);
         ::waitpid(pid, nullptr, 0);
+        pid = -1;
     }
 }
 

@@ -24,6 +24,8 @@ class JackServer {
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
 
+    // Ends the server now, as a crash or a user would, and waits until it has gone.
+    void stop();
     // Waits until a client can connect (JACK_DEFAULT_SERVER must name the server).
     bool ready() const;
     // Waits until a client of the server has the port, "client:port", and until the port is

@@ -17,6 +17,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/tools/TempoplotChecks.h"
 #include "toolkit/MidiFile.h"
+#include "toolkit/MidiTempoMap.h"
 #include "tools/tempoplot/BeatTable.h"
 #include "tools/tempoplot/Recording.h"
 #include "tools/tempoplot/TempoPicture.h"
@@ -471,6 +472,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "tempoplot: take.mid: the score piece holds 5 beats, fewer than the 8 of the "
                  "recording: not the score conducted; drew the rest.\n",
                  {"take.mid", "piece.p", "take.png"}},
+        BadInput{"ATempoMapOfOneBeat",
+                 recording({{0, "piece.p"}, {0, "measure 1"}, {0, "beat 1"}, {0, ""}}),
+                 {"--tempo-map", "led.mid"},
+                 "tempoplot: cannot write led.mid: the recording holds fewer than two beats; a "
+                 "tempo map needs two\n",
+                 {"take.mid", "piece.p"}},
         BadInput{"AScoreOfAnotherName",
                  recording(joined(conducted("a.p", 0, {500}), conducted("b.p", 1000, {500}))),
                  {"--score", "piece.p"},
@@ -667,5 +674,107 @@ TEST(TempoplotPicture, BarNumbersWhereScoresMeetStayApart) {
         EXPECT_GT(numbers[i].firstX, numbers[i - 1].lastX + 8) << "number " << i;
     }
 }
+
+// The tempo map: the take read back through it puts every note where it sounded and every bar
+// line at its first beat, each beat a quarter note of the grid.
+struct TempoMapCase {
+    const char* name;
+    std::vector<Timed> take;
+};
+std::ostream& operator<<(std::ostream& os, const TempoMapCase& c) {
+    return os << c.name;
+}
+
+class TempoplotTempoMap : public ::testing::TestWithParam<TempoMapCase> {};
+
+// A MIDI file's channel events and markers, each at its time through the file's tempo map.
+struct TimedEvents {
+    std::vector<std::pair<double, std::array<int, 3>>> channel;
+    std::vector<std::pair<double, std::string>> markers;
+    std::vector<std::uint32_t> markerTicks;
+};
+TimedEvents timedEvents(const Bytes& bytes, int& division) {
+    MidiFile file;
+    EXPECT_TRUE(file.read(bytes.data(), bytes.size())) << file.getError();
+    division = file.getTicksPerQuarter();
+    const MidiTempoMap times(file);
+    TimedEvents events;
+    for (const MidiFile::Track& track : file.getTracks()) {
+        for (const MidiFile::Event& event : track) {
+            const double ms = times.milliseconds(event.tick);
+            if (event.isChannelMessage()) {
+                events.channel.push_back({ms, {event.status, event.data1, event.data2}});
+            } else if (event.status == MidiFile::kMeta && event.metaType == MidiFile::kMarker) {
+                events.markers.push_back({ms, file.payload(event)});
+                events.markerTicks.push_back(event.tick);
+            }
+        }
+    }
+    return events;
+}
+
+TEST_P(TempoplotTempoMap, PutsEveryNoteWhereItSoundedAndEveryBarAtItsFirstBeat) {
+    testsupport::TempDir dir;
+    const Bytes take = recording(GetParam().take);
+    testsupport::writeBytes(dir.file("take.mid"), take);
+    const Finished run = tempoplot(dir, {"take.mid", "--tempo-map", "led.mid"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(filesIn(dir), (std::set<std::string>{"take.mid", "led.mid"}));
+    Recording led;
+    ASSERT_TRUE(led.read(take));
+    int takeDivision = 0;
+    int division = 0;
+    const TimedEvents sounded = timedEvents(take, takeDivision);
+    const TimedEvents mapped =
+        timedEvents(testsupport::readFileBytes(dir.file("led.mid")), division);
+    // The file starts at its first note or its first beat, whichever came first.
+    const double start = std::min(sounded.channel.front().first, led.getScores()[0].beats[0].ms);
+    ASSERT_EQ(mapped.channel.size(), sounded.channel.size());
+    for (std::size_t i = 0; i < sounded.channel.size(); ++i) {
+        EXPECT_EQ(mapped.channel[i].second, sounded.channel[i].second) << "event " << i;
+        EXPECT_NEAR(mapped.channel[i].first + start, sounded.channel[i].first, 1.0)
+            << "event " << i;
+    }
+    const std::vector<Recording::Mark>& bars = led.getMeasures();
+    ASSERT_EQ(mapped.markers.size(), bars.size());
+    std::vector<double> beatTimes;
+    for (const Recording::Beat& beat : led.getScores()[0].beats) {
+        beatTimes.push_back(beat.ms);
+    }
+    const std::uint32_t firstBeatTick = start < beatTimes[0] ? division : 0;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        EXPECT_EQ(mapped.markers[i].second, "bar " + std::to_string(bars[i].value));
+        EXPECT_NEAR(mapped.markers[i].first + start, bars[i].ms, 1.0) << "bar " << bars[i].value;
+        const auto beat = std::find(beatTimes.begin(), beatTimes.end(), bars[i].ms);
+        EXPECT_EQ(mapped.markerTicks[i],
+                  firstBeatTick + std::uint32_t(division * (beat - beatTimes.begin())))
+            << "bar " << bars[i].value;
+    }
+}
+
+// A beat before the first bar line, then two bars of four.
+std::vector<Timed> withPickup() {
+    std::vector<Timed> take{{900, "piece.p"}};
+    const std::uint32_t times[] = {1000, 1480, 1990, 2480, 3010, 3480, 3980, 4500, 4990};
+    for (std::size_t k = 0; k < std::size(times); ++k) {
+        if (k % 4 == 1) {
+            take.push_back({times[k], "measure " + std::to_string(k / 4 + 1)});
+        }
+        take.push_back({times[k], "beat " + std::to_string(k + 1)});
+        take.push_back({times[k], ""});
+    }
+    return take;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Takes, TempoplotTempoMap,
+    ::testing::Values(
+        TempoMapCase{"UnevenBeats",
+                     conducted("piece.p", 1000, {500, 520, 480, 700, 450, 600, 380, 510, 530})},
+        TempoMapCase{"SlowBeats", conducted("piece.p", 300, {2500, 3100, 2700, 2900, 2600})},
+        TempoMapCase{"APickup", withPickup()},
+        TempoMapCase{"ANoteBeforeTheFirstBeat",
+                     joined({{200, ""}}, conducted("piece.p", 1500, {500, 480, 520, 500, 510}))}),
+    kCaseName);
 
 }  // namespace

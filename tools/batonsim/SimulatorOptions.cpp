@@ -35,6 +35,7 @@ const char* const kUsage =
     "  --keys                  this terminal's keys play the baton, without Enter: space\n"
     "                          strikes stick 1, Return stick 2, n next score, s silence,\n"
     "                          : starts a command line, q quits\n"
+    "  --check                 check the options, the map and the controller, then exit\n"
     "  -h, --help              this text and the commands\n"
     "  -V, --version           the name and version\n"
     "With --from, a note-on strikes stick 1 with its velocity as the trigger value, the\n"
@@ -54,8 +55,8 @@ const char* const kUsage =
 
 struct NumberOption {
     const char* name;
-    int low;
-    int high;
+    double low;
+    double high;
     int SimulatorOptions::*field;
 };
 
@@ -64,18 +65,6 @@ const NumberOption kNumberOptions[] = {
     {"--beat-value", 0, 127, &SimulatorOptions::beatValue},
     {"--report-ms", 1, 60000, &SimulatorOptions::reportMs},
 };
-
-bool parseNumber(const NumberOption& option, const std::string& text, int& value) {
-    char* end = nullptr;
-    const long number = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || number < option.low || number > option.high) {
-        std::cerr << "batonsim: " << option.name << " needs a number from " << option.low << " to "
-                  << option.high << std::endl;
-        return false;
-    }
-    value = static_cast<int>(number);
-    return true;
-}
 
 struct TextOption {
     const char* name;
@@ -110,33 +99,23 @@ struct Gathered {
     std::array<bool, 4> dialsChosen{};
 };
 
-// False, having said so, for an empty value.
-bool given(const std::string& option, const std::string& value) {
-    if (value.empty()) {
-        std::cerr << "batonsim: " << option << " needs a value; try --help" << std::endl;
-    }
-    return !value.empty();
-}
-
 // Every option of the simulator, read through the command line every program shares.
 void addOptions(CommandLine& line, SimulatorOptions& options, Gathered& gathered) {
     for (const NumberOption& number : kNumberOptions) {
-        line.value(number.name, "N", "", [&options, &number](const std::string& value) {
-            return parseNumber(number, value, options.*(number.field));
-        });
+        line.number(number.name, "N", "", {number.low, number.high, true, "a whole number"},
+                    [&options, &number](double value) {
+                        options.*(number.field) = static_cast<int>(value);
+                    });
     }
     for (const TextOption& text : kTextOptions) {
         line.value(text.name, "VALUE", "", [&options, &text](const std::string& value) {
             options.*(text.field) = value;
-            return given(text.name, value);
+            return true;
         });
     }
     for (const char* control : kControlOptions) {
         const std::string name = control;
         line.value(name, "VALUE", "", [&gathered, name](const std::string& value) {
-            if (!given(name, value)) {
-                return false;
-            }
             gathered.controlRules.emplace_back(name + " " + value, controlRule(name, value));
             // A dial out of range is refused with the rest of the rule.
             const int dial = name == "--dial" ? std::atoi(value.c_str()) : 0;
@@ -145,19 +124,14 @@ void addOptions(CommandLine& line, SimulatorOptions& options, Gathered& gathered
             }
             return true;
         });
+        line.dependsOn(name, "--from");
     }
+    line.dependsOn("--map", "--from");
     line.flag("--keys", "", [&options] { options.keys = true; });
+    line.flag("--check", "", [&options] { options.check = true; });
 }
 
 bool buildControls(SimulatorOptions& options, const Gathered& gathered) {
-    if (options.fromDevice.empty() &&
-        (!gathered.controlRules.empty() || !options.mapPath.empty())) {
-        const std::string option =
-            options.mapPath.empty() ? gathered.controlRules[0].first : "--map";
-        std::cerr << "batonsim: " << option
-                  << " maps the controller of --from; give --from DEVICE too" << std::endl;
-        return false;
-    }
     options.controls.addDefaultRules(gathered.dialsChosen);
     for (const auto& [option, rule] : gathered.controlRules) {
         const std::string error = options.controls.addRule(rule);

@@ -16,6 +16,7 @@ struct SimulatorOptions {
     std::string mapPath;     // more rules for it; empty: none
     ControllerMap controls;  // the rules of the options, and the defaults before them
     bool keys = false;       // the computer keyboard plays the baton
+    bool check = false;      // only check the options and the controller, then exit
 
     // The options, the defaults of the controller's rules and how to conduct with one.
     static std::string usage();

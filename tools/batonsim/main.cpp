@@ -147,6 +147,9 @@ int run(SimulatorOptions& options) {
     if (!options.mapPath.empty() && !options.controls.load(options.mapPath)) {
         return 1;
     }
+    if (options.check) {
+        return options.fromDevice.empty() || openController(options.fromDevice) ? 0 : 1;
+    }
     const auto out = platform::openStreamOutput(options.outputPath);
     if (!out) {
         std::cerr << "batonsim: cannot open " << options.outputPath << " for writing" << std::endl;

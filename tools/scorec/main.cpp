@@ -1,6 +1,5 @@
 // scorec: score files from their text form or from Standard MIDI Files, and MIDI files from
 // scores. `scorec --help` tells how a MIDI file becomes a score.
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -196,22 +195,20 @@ struct Arguments {
 
 // The error, or empty when the value is fine.
 std::string setBeat(const std::string& value, Arguments& arguments) {
-    char* end = nullptr;
-    arguments.options.beatQuarters = std::strtod(value.c_str(), &end);
-    if (*end != '\0' || !(arguments.options.beatQuarters > 0) ||
-        arguments.options.beatQuarters > 64) {
+    const std::optional<double> quarters = CommandLine::number(value, false);
+    if (!quarters || !(*quarters > 0) || *quarters > 64) {
         return "--beat takes a length in quarter notes, such as 2 or 1.5, not " + value;
     }
+    arguments.options.beatQuarters = *quarters;
     return "";
 }
 
 std::string setTickMs(const std::string& value, Arguments& arguments) {
-    char* end = nullptr;
-    const long ms = std::strtol(value.c_str(), &end, 10);
-    if (*end != '\0' || ms < 1 || ms > MidiToScore::kMaxTickMs) {
+    const std::optional<double> ms = CommandLine::number(value, true);
+    if (!ms || *ms < 1 || *ms > MidiToScore::kMaxTickMs) {
         return "--tick-ms takes whole milliseconds from 1 to 4095, not " + value;
     }
-    arguments.options.tickMs = static_cast<int>(ms);
+    arguments.options.tickMs = static_cast<int>(*ms);
     return "";
 }
 

@@ -155,7 +155,8 @@ void Recording::addMarker(const TimedText& marker) {
     } else if (const std::optional<int> strike = numberAfter(marker.text, "strike")) {
         strikes.push_back({marker.ms, *strike});
         pendingStrike = strike;
-    } else {
+    } else if (marker.text != "upbeat") {
+        // Any other text starts a score; a preparatory strike's "upbeat" releases no beat.
         scores.push_back({marker.text, {}});
         currentMeasure = 0;
         downbeatPending = false;

@@ -10,8 +10,9 @@
 #include "toolkit/MidiFile.h"
 
 // A performance as a recording holds it: every note, and what the conductor's markers say about
-// the beats that were led (`beat N`, `measure M`, `strike V`, and the score's file name at each
-// score start). Times are milliseconds from the start of the recording.
+// the beats that were led (`beat N`, `measure M`, `strike V`, `upbeat` for a preparatory strike,
+// and the score's file name at each score start). Times are milliseconds from the start of the
+// recording.
 class Recording {
   public:
     struct Note {

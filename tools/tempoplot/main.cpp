@@ -12,6 +12,7 @@
 #include "shell/CommandLine.h"
 #include "toolkit/platform/FilePaths.h"
 #include "tools/tempoplot/BeatTable.h"
+#include "tools/tempoplot/LedTempoMap.h"
 #include "tools/tempoplot/Recording.h"
 #include "tools/tempoplot/TempoPicture.h"
 #include "tools/tempoplot/WrittenTempo.h"
@@ -28,6 +29,10 @@ const CommandLine::About kAbout{
     {{"CSV",
       "  One line per beat after a header: score, measure, beat, time_s, interval_ms (to the\n"
       "  next beat), tempo_led_bpm, tempo_written_bpm (empty without --score), strike.\n"},
+     {"Tempo map",
+      "  --tempo-map writes the take for a sequencer: each beat led a quarter note of the grid,\n"
+      "  each bar as many quarters as it had beats, the tempo between two beats the time\n"
+      "  between them, every event of the take within half a millisecond of its time.\n"},
      {"Exit status",
       "  Every file is written whole or not at all. 1 when the recording cannot be read, and\n"
       "  nothing is written; 1 too when its tempo cannot be drawn (fewer than two beats, a\n"
@@ -39,6 +44,7 @@ struct Options {
     std::string picture;
     std::string score;
     std::string csv;
+    std::string tempoMap;
     int width = 1600;
     int height = 900;
 };
@@ -52,15 +58,15 @@ bool endsWith(std::string text, const std::string& end) {
 }
 
 bool parseSize(const std::string& text, Options& options) {
-    int width = 0;
-    int height = 0;
-    char end = 0;
-    if (std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &end) != 2 || width < 320 ||
-        height < 200 || width > 20000 || height > 20000) {
+    const std::size_t by = text.find('x');
+    const std::optional<double> width = CommandLine::number(text.substr(0, by), true);
+    const std::optional<double> height =
+        by == std::string::npos ? std::nullopt : CommandLine::number(text.substr(by + 1), true);
+    if (!width || !height || *width < 320 || *height < 200 || *width > 20000 || *height > 20000) {
         return false;
     }
-    options.width = width;
-    options.height = height;
+    options.width = static_cast<int>(*width);
+    options.height = static_cast<int>(*height);
     return true;
 }
 
@@ -97,6 +103,9 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
     line.value("--csv", "FILE",
                "the numbers behind the picture, a line per beat; - for standard output",
                into(options.csv));
+    line.value("--tempo-map", "FILE.mid",
+               "the take on the beats led: their tempo its tempo map, its notes where they sounded",
+               into(options.tempoMap));
     if (const std::optional<int> status = line.parse(argc, argv)) {
         return status;
     }
@@ -122,6 +131,20 @@ bool writeCsv(const std::string& path, const BeatTable& table) {
         return static_cast<bool>(std::cout);
     }
     return writeFile(path, table.csv());
+}
+
+bool writeTempoMap(const std::string& path, const std::vector<std::uint8_t>& take,
+                   const Recording& recording) {
+    MidiFile file;
+    LedTempoMap map;
+    // The recording has been read already, so its bytes are a MIDI file.
+    file.read(take.data(), take.size());
+    if (!map.build(file, recording)) {
+        std::cerr << "tempoplot: cannot write " << path << ": " << map.getError() << std::endl;
+        return false;
+    }
+    const std::vector<std::uint8_t> bytes = map.getFile().write();
+    return writeFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
 std::string durationText(double ms) {
@@ -193,8 +216,9 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = parseCommandLine(argc, argv, options)) {
         return *status;
     }
-    // --csv alone asks for the numbers only.
-    const bool picture = !options.picture.empty() || options.csv.empty();
+    // --csv or --tempo-map alone asks for that file only.
+    const bool picture =
+        !options.picture.empty() || (options.csv.empty() && options.tempoMap.empty());
     if (options.picture.empty()) {
         options.picture = std::filesystem::path(options.recording).replace_extension(".png");
     }
@@ -211,6 +235,9 @@ int main(int argc, char** argv) {
         missing = missingWritten(options.score, table);
     }
     if (!options.csv.empty() && !writeCsv(options.csv, table)) {
+        return 1;
+    }
+    if (!options.tempoMap.empty() && !writeTempoMap(options.tempoMap, *bytes, recording)) {
         return 1;
     }
     const bool drawn = !picture || drawPicture(options, recording, table, missing);

@@ -26,7 +26,9 @@ JackOutput::JackOutput() : pending(jack_ringbuffer_create(kPendingBytes)) {}
 
 JackOutput::~JackOutput() {
     if (port != nullptr) {
-        waitUntilSent();
+        if (!port->closed()) {
+            waitUntilSent();
+        }
         port.reset();
     }
     jack_ringbuffer_free(pending);
@@ -34,7 +36,8 @@ JackOutput::~JackOutput() {
 
 // Each message is stored as its length byte, then its bytes.
 bool JackOutput::write(const std::uint8_t* bytes, std::size_t count) {
-    if (count == 0 || count > 255 || jack_ringbuffer_write_space(pending) < count + 1) {
+    if (port->closed() || count == 0 || count > 255 ||
+        jack_ringbuffer_write_space(pending) < count + 1) {
         return false;
     }
     const auto length = static_cast<char>(count);

@@ -2,6 +2,7 @@
 
 #include <jack/jack.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -26,17 +27,22 @@ class JackPort {
     JackPort(const JackPort&) = delete;
     JackPort& operator=(const JackPort&) = delete;
 
+    // True once the server has gone: the port is closed for good, and takes and gives nothing.
+    bool closed() const { return serverGone.load(std::memory_order_acquire); }
+
   private:
     JackPort(Process process, void* argument) : process(process), argument(argument) {}
 
     bool start(const std::string& clientName, bool output);
     bool connect(const std::string& peer, bool output);
     static int cycle(jack_nframes_t frames, void* self);
+    static void shutdown(jack_status_t code, const char* reason, void* self);
 
     Process process;
     void* argument;
     jack_client_t* client = nullptr;
     jack_port_t* port = nullptr;
+    std::atomic<bool> serverGone{false};
 };
 
 }  // namespace platform

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <vector>
+
+#include "conductor/baton/BatonReadings.h"
+#include "conductor/player/ScorePlayer.h"
+#include "tests/support/TestSupport.h"
+#include "toolkit/MidiSender.h"
+
+namespace figures {
+
+// The player as conductor builds it, in this process, its synthesizer a file in a folder of its
+// own that is also the working directory while it plays; the score is that folder's score0.p.
+//
+// Driven as the main loop drives it, so that the same strikes reach every mode to the
+// microsecond and every run gives the same figures: the whole-millisecond default mode gets a
+// pass every millisecond and each strike on the millisecond it falls in; exact timing and
+// follow mode a pass at each of their wake times and one at each strike.
+class InProcessPlayer {
+  public:
+    using Bytes = std::vector<std::uint8_t>;
+    enum class Mode { WholeMillisecond, Exact, Follow };
+    struct Onset {
+        double time;
+        int channel;
+        int key;
+    };
+
+    InProcessPlayer(const Bytes& score, Mode mode);
+    InProcessPlayer(const InProcessPlayer&) = delete;
+    InProcessPlayer& operator=(const InProcessPlayer&) = delete;
+
+    // The strikes, by the mode's passes, and then passes until `end`.
+    void play(const std::vector<double>& strikes, double end);
+
+    const std::vector<Onset>& onsets() const { return sounded; }
+    // The player's tempo, in milliseconds a tick, as each note on channel 1 sounded.
+    const std::vector<double>& channelOneTempos() const { return tempos; }
+
+  private:
+    void start();
+    void runUntil(int time);
+    void sleepUntil(double time);
+    void pass(double time);
+    void collect(double time);
+
+    Mode mode;
+    testsupport::TempDir folder;
+    testsupport::ScopedEnv api{"KOVEX_MIDI_API", "none"};
+    testsupport::ScopedEnv inputs{"KOVEX_MIDI_IN", ""};
+    testsupport::ScopedEnv outputs;
+    MidiSender synthOut;
+    MidiSender batonOut;
+    BatonReadings readings;
+    int currentTime = 0;
+    double passTime = 0.0;
+    ScorePlayer player{synthOut, batonOut, readings, currentTime};
+    std::ifstream synth;
+    std::uint8_t status = 0;
+    Bytes data;
+    std::vector<Onset> sounded;
+    std::vector<double> tempos;
+};
+
+}  // namespace figures
