@@ -30,5 +30,7 @@ void scorecConversion(const measure::Setup& setup, ResultTable& table);
 void followBesideDefault(const measure::Setup& setup, ResultTable& table);
 // The same on recorded piano performances, struck at the pianists' beats.
 void followOnPerformances(const measure::Setup& setup, ResultTable& table);
+// In this process: m and z, a preparatory beat, and the tempo map of a take read back.
+void rehearsal(const measure::Setup& setup, ResultTable& table);
 
 }  // namespace figures

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "conductor/follow/BeatFollower.h"
+#include "conductor/player/ScoreList.h"
 
 namespace figures {
 namespace {
@@ -38,11 +39,12 @@ class QuietOutput {
 
 }  // namespace
 
-InProcessPlayer::InProcessPlayer(const Bytes& score, Mode mode)
+InProcessPlayer::InProcessPlayer(const Bytes& score, Mode mode, RehearsalMemory rehearsal,
+                                 Source source)
     : mode(mode),
       outputs("KOVEX_MIDI_OUT", testsupport::streamDevices({{"synth", folder.file("synth")},
                                                             {"baton", folder.file("baton")}})) {
-    testsupport::writeBytes(folder.file("score0.p"), score);
+    testsupport::writeBytes(folder.file(source == Source::Score ? "score0.p" : "piece.mid"), score);
     if (synthOut.open(0) != 0 || batonOut.open(1) != 0) {
         throw std::runtime_error("the player's outputs did not open");
     }
@@ -50,8 +52,14 @@ InProcessPlayer::InProcessPlayer(const Bytes& score, Mode mode)
         player.useExactTiming(passTime);
     } else if (mode == Mode::Follow) {
         player.useFollowMode(passTime, BeatFollower::kDefaultWait);
+        player.followRehearsal(std::move(rehearsal));
     }
-    start();
+    start(source);
+}
+
+void InProcessPlayer::command(const std::function<void(ScorePlayer&)>& keys) {
+    const QuietOutput quiet;
+    keys(player);
 }
 
 void InProcessPlayer::play(const std::vector<double>& strikes, double end) {
@@ -74,9 +82,16 @@ void InProcessPlayer::play(const std::vector<double>& strikes, double end) {
     }
 }
 
-void InProcessPlayer::start() {
+void InProcessPlayer::start(Source source) {
     const QuietOutput quiet;
     const int chdirFailed = ::chdir(folder.path().c_str());
+    if (source == Source::MidiFile) {
+        ScoreList piece;
+        if (!piece.readPieces({folder.file("piece.mid")})) {
+            throw std::runtime_error(piece.getError());
+        }
+        player.setScores(std::move(piece));
+    }
     player.nextScore();
     if (chdirFailed != 0 || !player.isScoreOpen()) {
         throw std::runtime_error("the bench score did not open");

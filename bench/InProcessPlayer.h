@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "conductor/baton/BatonReadings.h"
+#include "conductor/follow/RehearsalMemory.h"
 #include "conductor/player/ScorePlayer.h"
 #include "tests/support/TestSupport.h"
 #include "toolkit/MidiSender.h"
@@ -22,25 +24,31 @@ class InProcessPlayer {
   public:
     using Bytes = std::vector<std::uint8_t>;
     enum class Mode { WholeMillisecond, Exact, Follow };
+    // The score's bytes as a score file, or a MIDI file the player converts as a piece.
+    enum class Source { Score, MidiFile };
     struct Onset {
         double time;
         int channel;
         int key;
     };
 
-    InProcessPlayer(const Bytes& score, Mode mode);
+    InProcessPlayer(const Bytes& score, Mode mode, RehearsalMemory rehearsal = {},
+                    Source source = Source::Score);
     InProcessPlayer(const InProcessPlayer&) = delete;
     InProcessPlayer& operator=(const InProcessPlayer&) = delete;
 
     // The strikes, by the mode's passes, and then passes until `end`.
     void play(const std::vector<double>& strikes, double end);
 
+    // What the performer does at the keyboard (m and z, say), to the player, its print unseen.
+    void command(const std::function<void(ScorePlayer&)>& keys);
+
     const std::vector<Onset>& onsets() const { return sounded; }
     // The player's tempo, in milliseconds a tick, as each note on channel 1 sounded.
     const std::vector<double>& channelOneTempos() const { return tempos; }
 
   private:
-    void start();
+    void start(Source source);
     void runUntil(int time);
     void sleepUntil(double time);
     void pass(double time);

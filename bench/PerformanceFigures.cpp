@@ -1,8 +1,10 @@
 // Follow mode beside the default mode (on exact timing) on music people played: the recorded
 // piano performances in ../shared/data/performances (or $KOVEX_PERFORMANCES), each piece's
 // score converted as conductor converts a MIDI file, struck at the pianist's beats exactly,
-// with 20 ms SD of jitter, and with that jitter and one strike in twenty missed. One seed a
-// performance and a kind of strikes; every mode gets the same strikes.
+// with 20 ms SD of jitter, and with that jitter and one strike in twenty missed; and follow mode
+// again with a rehearsal take, of the same pianist on another day (each beat's length scaled by
+// 5 % SD, the whole 5 % faster or slower) or of another pianist. One seed a performance and a
+// kind of strikes; every mode gets the same strikes.
 //
 // Each beat of the converted score is struck at the pianist's time for it: the pianist's beat
 // where the score's beat list has that beat, else the time between the pianist's two beats
@@ -22,9 +24,12 @@
 
 #include "bench/Figures.h"
 #include "bench/InProcessPlayer.h"
+#include "conductor/follow/RehearsalMemory.h"
 #include "conductor/score/MidiToScore.h"
 #include "conductor/score/ScoreReader.h"
+#include "tests/support/TakeFile.h"
 #include "toolkit/MidiFile.h"
+#include "toolkit/Recording.h"
 
 namespace figures {
 namespace {
@@ -36,7 +41,10 @@ using Mode = InProcessPlayer::Mode;
 constexpr double kStartMs = 1000.0;
 constexpr double kJitterMs = 20.0;
 constexpr double kMissedShare = 1.0 / 20;
+constexpr double kRehearsalSpread = 0.05;
+constexpr double kRehearsalTempo = 0.05;
 constexpr double kFarMs = 60.0;
+const char* const kScoreName = "score0.p";
 
 fs::path performancesFolder() {
     if (const char* given = std::getenv("KOVEX_PERFORMANCES")) {
@@ -189,9 +197,10 @@ bool readPiece(const fs::path& folder, Piece& piece) {
 }
 
 enum class Strikes { Exact, Jitter, Missed };
-enum class Column { Default, Follow };
+enum class Column { Default, Follow, SameRehearsal, OtherRehearsal };
 constexpr Strikes kStrikes[] = {Strikes::Exact, Strikes::Jitter, Strikes::Missed};
-constexpr Column kColumns[] = {Column::Default, Column::Follow};
+constexpr Column kColumns[] = {Column::Default, Column::Follow, Column::SameRehearsal,
+                               Column::OtherRehearsal};
 
 const char* nameOf(Strikes strikes) {
     switch (strikes) {
@@ -211,6 +220,10 @@ const char* nameOf(Column column) {
             return "default (--exact)";
         case Column::Follow:
             return "follow";
+        case Column::SameRehearsal:
+            return "follow + rehearsal, same pianist";
+        case Column::OtherRehearsal:
+            return "follow + rehearsal, another pianist";
     }
     return "";
 }
@@ -263,6 +276,28 @@ StrikePlan planStrikes(const std::vector<double>& intended, Strikes kind, unsign
     return plan;
 }
 
+RehearsalMemory rehearsalOf(const std::vector<double>& beats) {
+    Recording take;
+    take.read(testsupport::takeFile(kScoreName, beats));
+    RehearsalMemory memory;
+    memory.learn(take, "rehearsal", {kScoreName});
+    return memory;
+}
+
+// The same pianist on another day: each beat's length scaled by a random factor of 5 % SD, and
+// the whole 5 % faster or slower.
+std::vector<double> anotherDay(const std::vector<double>& intended, unsigned seed) {
+    std::mt19937 random(seed);
+    std::normal_distribution<double> waver(1.0, kRehearsalSpread);
+    const double whole =
+        std::bernoulli_distribution(0.5)(random) ? 1 + kRehearsalTempo : 1 - kRehearsalTempo;
+    std::vector<double> beats{intended.front()};
+    for (std::size_t i = 1; i < intended.size(); ++i) {
+        beats.push_back(beats.back() + (intended[i] - intended[i - 1]) * whole * waver(random));
+    }
+    return beats;
+}
+
 struct Run {
     const Piece& piece;
     const TimeMap& pianist;
@@ -270,9 +305,11 @@ struct Run {
     const StrikePlan& plan;
 };
 
-void addTake(const Run& run, Column column, Pool& pool) {
+void addTake(const Run& run, Column column, const std::vector<double>& rehearsal, Pool& pool) {
     const Piece& piece = run.piece;
-    InProcessPlayer player(piece.score, column == Column::Default ? Mode::Exact : Mode::Follow);
+    const Mode mode = column == Column::Default ? Mode::Exact : Mode::Follow;
+    InProcessPlayer player(piece.score, mode,
+                           rehearsal.empty() ? RehearsalMemory() : rehearsalOf(rehearsal));
     const std::vector<double>& intended = run.intended;
     player.play(run.plan.times, intended.back() + 4000.0);
 
@@ -409,17 +446,26 @@ void followOnPerformances(const measure::Setup&, ResultTable& table) {
         listed += piece.beatsListed;
         for (std::size_t p = 0; p < piece.performances.size(); ++p) {
             const std::vector<double> played = beatTimes(piece.performances[p]);
-            if (played.size() != piece.listedBeats.size()) {
+            const fs::path& otherPath = piece.performances[(p + 1) % piece.performances.size()];
+            if (played.size() != piece.listedBeats.size() || otherPath == piece.performances[p]) {
                 continue;
             }
             ++performances;
             const TimeMap pianist(piece.listedBeats, played);
+            const TimeMap other(piece.listedBeats, beatTimes(otherPath));
             const std::vector<double> intended = intendedBeats(piece, pianist);
+            const std::vector<double> sameDay = anotherDay(intended, ++seed);
+            const std::vector<double> otherPianist = intendedBeats(piece, other);
             for (const Strikes kind : kStrikes) {
                 const StrikePlan plan = planStrikes(intended, kind, ++seed);
                 const Run run{piece, pianist, intended, plan};
                 for (const Column column : kColumns) {
-                    addTake(run, column, pools[{kind, column}]);
+                    const std::vector<double> none;
+                    const std::vector<double>& rehearsal = column == Column::SameRehearsal ? sameDay
+                                                           : column == Column::OtherRehearsal
+                                                               ? otherPianist
+                                                               : none;
+                    addTake(run, column, rehearsal, pools[{kind, column}]);
                 }
             }
         }

@@ -34,6 +34,7 @@ const Figure kFigures[] = {
     {"follow", figures::followBesideDefault},
     {"view", figures::strikeToSoundWithView},
     {"performances", figures::followOnPerformances},
+    {"rehearsal", figures::rehearsal},
 };
 
 bool chosen(const Figure& figure, const std::vector<std::string>& names) {

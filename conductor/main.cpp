@@ -141,11 +141,12 @@ int main(int argc, char** argv) {
     if (checkOnly) {
         return 0;
     }
+    const std::vector<std::string> names = pieces.names();
     scorePlayer.setScores(std::move(pieces));
     if (timing.exact()) {
         scorePlayer.useExactTiming(passTime);
     }
-    player.apply(scorePlayer, passTime);
+    player.apply(scorePlayer, passTime, names);
     timing.requestRealTime();
     if (const std::optional<int> status = recording.start(recorder, synthOut)) {
         return *status;

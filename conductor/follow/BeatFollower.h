@@ -2,23 +2,26 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "conductor/follow/BeatPredictor.h"
+#include "conductor/follow/RehearsalMemory.h"
 
-// Follow mode's timing of the beats: the music keeps going at the predicted tempo where a strike
-// has not come yet, for up to a fraction of a beat, and every strike corrects the tempo and the
-// phase of the rest of the beat instead of skipping or stopping it.
+// Follow mode's timing of the beats. The strike leads: a strike that comes sounds its beat at
+// once, whenever it comes. Between strikes the notes inside a beat fall on a line drawn to the
+// predicted beat, at the length the predictor (the tempo) or the rehearsal memory (how this
+// performer shaped this beat before, scaled to the tempo of the take now) foresees. A beat
+// sounds without its strike only once the strike is missing rather than late: when it has not
+// come by the predicted time plus a margin that grows with how much this performer's beats have
+// varied from their predictions in this take (never at a hold point, before the tempo is known,
+// or after a tempo setting). The strike that follows a beat sounded without one sounds the beat
+// after it, unless it comes nearer the time the missed beat sounded than the next beat's
+// predicted time: then it is that beat's late strike, and only retimes the rest of the beat. No
+// strike is swallowed.
 //
-// It keeps a line from score position to time through the part of the beat being played, and
-// anchors the player's timing on it (through `anchor`: "the pending event is due then"): events
-// between beats fall on it, and each strike draws a new line from where the music is now to where
-// the predictor puts the next beat. Every beat is claimed by one strike: early (before it sounds),
-// or late (after the prediction let it pass, within the wait). A beat that passed unclaimed stops
-// the music once the wait is over, until its strike comes. A beat not claimed yet hesitates past
-// its predicted time by the prediction's own spread, at most the wait: the strike is as likely to
-// come late as early, and more so where the prediction is unsure, at the start or after a change of
-// tempo.
+// It anchors the player's timing (through `anchor`: "the pending event is due then").
 class BeatFollower {
   public:
     // Where playback stands when a strike comes: the pending event's score position, the
@@ -28,65 +31,88 @@ class BeatFollower {
         long long lastRun = 0;
         bool atBeat = false;
     };
-    enum class Strike { Ignored, ReleasesBeat, Retimed };
+    // SoundsBeat: what is left before the next Beat sounds at once, then that Beat.
+    enum class Strike { SoundsBeat, Retimed };
 
-    // The share of a beat that the music runs on past a predicted beat waiting for its strike;
-    // a strike within the wait is the late strike of that beat.
+    // The least share of a beat the music waits past a predicted beat for a late strike.
     static constexpr double kDefaultWait = 0.25;
     static constexpr double kLongestWait = 0.5;
+    // The margin past the predicted beat, in spreads of this performer's beat lengths around
+    // their predictions: robust spreads (1.4826 times the median of the absolute log errors).
+    static constexpr double kMissingAfterSpreads = 3.5;
 
     using Anchor = std::function<void(double)>;
 
     BeatFollower(Anchor anchor, const double& passTime, double waitShare)
         : anchor(std::move(anchor)), passTime(passTime), waitShare(waitShare) {}
 
-    void startScore();
-    // Whether the pending Beat waits for a strike: before the first strike, after a tempo
-    // setting (firstBeat), and at a hold point, unless a strike has claimed it already.
+    // The takes the follower learns each piece's shape from.
+    void useRehearsal(RehearsalMemory memory) { rehearsal = std::move(memory); }
+    // A score starts; `piece` names it as the recordings do.
+    void startScore(const std::string& piece);
+    // Whether the pending Beat waits for its strike however long: before the tempo is known
+    // (the first two strikes of a score), after a tempo setting (firstBeat), at a hold point.
     bool beatWaits(bool holdPoint, bool firstBeat) const;
-    // Whether the event due at `due` waits for the strike of a beat that passed unclaimed.
-    bool blocked(double due) const;
-    // The Beat at `position` is pending: unless a strike has claimed it, it is due where the
-    // predictor puts it, and hesitates.
+    // The Beat at `position` is pending: it is due, without its strike, once the strike is
+    // missing.
     void scheduleBeat(long long position);
-    // A strike in this pass, where playback stands. `writtenTempo` starts the predictor at the
-    // first strike of a score or after a tempo setting.
-    Strike strike(const Place& place, bool holdPoint, bool firstBeat, double writtenTempo);
-    // The Beat at `position` passes `at` this time; the milliseconds a tick of the events after
-    // it. True in `struck` when a strike claimed it.
-    double passBeat(long long position, double at, bool& struck);
+    // A strike in this pass, where playback stands.
+    Strike strike(const Place& place);
+    // The Beat at `position` sounds `at` this time, struck or not; `writtenTempo` starts the
+    // predictor at the first strike of a score or after a tempo setting. Returns the
+    // milliseconds a tick of the events after it.
+    double passBeat(long long position, double at, bool struck, bool holdPoint, bool firstBeat,
+                    double writtenTempo);
     // The milliseconds a tick of the line the music follows now.
     double msPerTick() const { return rate; }
+    // The robust spread of this take's beat lengths around their predictions (the
+    // rehearsal's, once it foresees them), as a share.
+    double lengthSpread() const;
 
   private:
-    // A strike that came after its beat's wait.
-    struct HeldStrike {
-        double time;
-        long long position;
-    };
-    // `held`: the strike before, if it came after its wait too.
-    void strikeAfterWait(double now, const std::optional<HeldStrike>& held);
+    void learnStrike(long long position, int number, double at);
+    // Whether the rehearsal foresees the length of beat `number`, and the take has shown its
+    // scale; the rehearsal's length of it then, else 0.
+    bool rehearsed(int number) const { return shapeOf(number) > 0; }
+    double shapeOf(int number) const;
+    // The robust spread of these errors, a few beats of kStartSpread counted in.
+    static double spreadOf(const std::vector<double>& measured);
+    // The predicted length of beat `number` (counted from 1), `ticks` long.
+    double predictedLength(int number, double ticks) const;
+    // When the beat at `position`, numbered `number`, is predicted to fall.
+    double predictedTime(long long position, int number) const;
+    double missingAfter(long long position, int number) const;
     // A new line from where the music is now to `target`, the time of the beat at `beatAt`.
     void retime(const Place& place, double target, long long beatAt);
-    long long nextBeatPosition(const Place& place) const;
 
     Anchor anchor;
     const double& passTime;
     double waitShare;
     BeatPredictor predictor;
+    RehearsalMemory rehearsal;
+    // The piece's learnt beat lengths, by beat number from 1; empty without a rehearsal.
+    const std::vector<double>* shape = nullptr;
+    // How the take now scales the rehearsal's beats: the log of the ratio, smoothed.
+    std::optional<double> rehearsalScale;
     // The line: position `linePosition` falls at `lineTime`, `rate` milliseconds a tick on.
     double lineTime = 0.0;
     double linePosition = 0.0;
     double rate = 1.0;
-    long long beatPosition = 0;
-    // The beat at which the predictor's phase stands.
-    long long predictorPosition = 0;
-    long long beatLength = 0;
-    bool beatClaimed = true;
-    bool nextClaimed = false;
-    // The last strike, when it came after its beat's wait.
-    std::optional<HeldStrike> heldStrike;
-    // Where the predictor put the pending Beat, before it hesitated; the wait counts from there.
-    std::optional<double> predictedBeat;
-    double waitEnd = 0.0;
+    // The beats passed, their positions by number (index 0 is beat 1).
+    std::vector<long long> positions;
+    // The last struck beat: its number, at which the predictor's phase stands, its position
+    // and its strike's time.
+    int struckNumber = 0;
+    long long struckPosition = 0;
+    double struckTime = 0.0;
+    int strikesSinceStart = 0;
+    // The beat passed last sounded without its strike at unclaimedSounded, predicted at
+    // unclaimedPredicted.
+    bool lastUnclaimed = false;
+    double unclaimedPredicted = 0.0;
+    double unclaimedSounded = 0.0;
+    // The absolute log errors of the lengths the tempo and the rehearsal predicted, beat by
+    // beat.
+    std::vector<double> tempoErrors;
+    std::vector<double> rehearsalErrors;
 };

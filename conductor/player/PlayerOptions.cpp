@@ -4,19 +4,28 @@
 #include <string>
 
 #include "conductor/follow/BeatFollower.h"
+#include "conductor/follow/RehearsalMemory.h"
 #include "conductor/player/ScorePlayer.h"
 #include "conductor/score/DynamicsChoice.h"
 #include "conductor/score/ScoreEvent.h"
 
 PlayerOptions::PlayerOptions(CommandLine& line)
     : waitShare(BeatFollower::kDefaultWait), dynamics(Written) {
-    line.flag("--follow", "predict each beat and keep time; strikes correct it",
+    line.flag("--follow",
+              "each strike sounds its beat; the notes between fall at the predicted length",
               [this] { follow = true; });
     line.number("--follow-wait", "FRACTION",
-                "share of a beat to go on past a late strike (0-0.5; 0.25)",
+                "least share of a beat to wait for a late strike (0-0.5; 0.25)",
                 {0, BeatFollower::kLongestWait, false, "a fraction of a beat"},
                 [this](double share) { waitShare = share; });
     line.dependsOn("--follow-wait", "--follow");
+    line.value("--rehearsal", "TAKE",
+               "in follow mode, learn the piece's beats from a take (repeatable)",
+               [this](const std::string& value) {
+                   takes.push_back(value);
+                   return true;
+               });
+    line.dependsOn("--rehearsal", "--follow");
     line.value(
         "--dynamics", DynamicsChoice::kWords, "loudness led by the strikes, stick 2's y or dial 1",
         [this, &line](const std::string& value) {
@@ -50,9 +59,22 @@ PlayerOptions::PlayerOptions(CommandLine& line)
               [this] { prepare = true; });
 }
 
-void PlayerOptions::apply(ScorePlayer& player, const double& passTime) const {
+void PlayerOptions::apply(ScorePlayer& player, const double& passTime,
+                          const std::vector<std::string>& pieces) const {
     if (follow) {
         player.useFollowMode(passTime, waitShare);
+    }
+    // A take that cannot teach is refused alone: the others, and the performance, go on.
+    RehearsalMemory memory;
+    for (const std::string& take : takes) {
+        if (memory.learn(take, pieces)) {
+            std::cout << memory.getMessage() << "\n";
+        } else {
+            std::cerr << "conductor: " << memory.getMessage() << " (not learnt)\n";
+        }
+    }
+    if (!takes.empty()) {
+        player.followRehearsal(std::move(memory));
     }
     player.setDynamics(dynamics);
     if (passage) {

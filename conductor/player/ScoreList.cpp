@@ -18,6 +18,15 @@ int ScoreList::size() const {
     return pieces.empty() ? kScoreFiles : static_cast<int>(pieces.size());
 }
 
+std::vector<std::string> ScoreList::names() const {
+    std::vector<std::string> all;
+    for (int slot = 0; slot < size(); ++slot) {
+        all.push_back(pieces.empty() ? "score" + std::to_string(slot) + ".p"
+                                     : pieces[static_cast<std::size_t>(slot)].getName());
+    }
+    return all;
+}
+
 bool ScoreList::open(int slot, ScoreReader& reader) const {
     if (pieces.empty()) {
         return reader.open("score" + std::to_string(slot) + ".p");

@@ -21,6 +21,8 @@ class ScoreList {
     const std::string& getError() const { return error; }
 
     int size() const;
+    // The names the scores go by in the recordings, in turn.
+    std::vector<std::string> names() const;
     // Replaces the reader's score with entry `slot`; false when its file does not open.
     bool open(int slot, ScoreReader& reader) const;
     // Entry `slot` when it is a piece converted from a MIDI file, else none.

@@ -61,6 +61,12 @@ void ScorePlayer::useFollowMode(const double& time, double waitShare) {
     passTime = &time;
 }
 
+void ScorePlayer::followRehearsal(RehearsalMemory memory) {
+    if (follower) {
+        follower->useRehearsal(std::move(memory));
+    }
+}
+
 void ScorePlayer::silenceAll() {
     actions.silenceAll();
 }
@@ -133,7 +139,7 @@ void ScorePlayer::beginScore() {
     state.lastBeatTime = currentTime;
     timing->startScore();
     if (follower) {
-        follower->startScore();
+        follower->startScore(reader.getFileName());
     }
     state.dynamics = state.startDynamics;
     state.strikeLoudness = PlaybackState::kReferenceLoudness;
@@ -414,10 +420,10 @@ void ScorePlayer::skipToStartMeasure() {
 }
 
 bool ScorePlayer::endPassage() {
-    actions.endSoundingNotes();
     if (passage.loop && loopPassage()) {
         return canPlay();
     }
+    actions.endSoundingNotes();
     std::cout << "END OF THE PASSAGE (z plays it again)\n" << std::flush;
     stopPlaying();
     return false;
@@ -541,6 +547,10 @@ bool ScorePlayer::preparatoryStrike() {
     if (ticks && *ticks > 0 && interval > 0) {
         state.tempo = timing->beatTempo(interval, *ticks);
         state.baseTempo = state.tempo;
+        // The upbeat stands a beat before the first, so the first beat's strike takes its tempo
+        // from the two as any strike does; follow mode starts its prediction from that tempo.
+        state.lastBeatPosition = reader.getScorePosition() - *ticks;
+        state.firstBeat = follower != nullptr;
     }
     return false;
 }
@@ -590,7 +600,7 @@ bool ScorePlayer::followDueStep() {
         return false;
     }
     if (pending.type == Beat) {
-        return passFollowedBeat(timing->wakeTime());
+        return passFollowedBeat(timing->wakeTime(), false);
     }
     if (!executeAndAdvance(pending)) {
         return false;
@@ -599,8 +609,8 @@ bool ScorePlayer::followDueStep() {
     return true;
 }
 
-// Nothing of the score is skipped: a strike releases the beat that waits for it, or draws the
-// rest of the beat toward the beat it predicts.
+// The strike leads: it sounds its beat at once, what is left of the beat before sounding with
+// it, or it is the late strike of a beat that sounded without it and retimes the rest.
 bool ScorePlayer::followStrike() {
     readings.trigger1Pending = 0;
     if (static_cast<long long>(currentTime) - state.lastBeatAccepted < kStrikeFilter) {
@@ -611,25 +621,29 @@ bool ScorePlayer::followStrike() {
     }
     const long long position = reader.getScorePosition();
     const BeatFollower::Place place{position, position - pending.delta, pending.type == Beat};
-    const BeatFollower::Strike taken =
-        follower->strike(place, state.holdPending, state.firstBeat, state.tempo);
-    if (taken == BeatFollower::Strike::Ignored) {
-        return false;
-    }
+    const BeatFollower::Strike taken = follower->strike(place);
     state.lastBeatAccepted = currentTime;
     state.strikeLoudness = readings.trigger1Value;
     tellStrike(1, readings.trigger1Time, readings.trigger1Value, true);
-    state.firstBeat = false;
-    if (taken == BeatFollower::Strike::ReleasesBeat) {
-        return passFollowedBeat(*passTime);
+    if (taken == BeatFollower::Strike::Retimed) {
+        state.tempo = static_cast<float>(follower->msPerTick());
+        return true;
     }
-    state.tempo = static_cast<float>(follower->msPerTick());
-    return true;
+    return soundToBeat() && passFollowedBeat(*passTime, true);
 }
 
-bool ScorePlayer::passFollowedBeat(double at) {
-    bool struck = false;
-    state.tempo = static_cast<float>(follower->passBeat(reader.getScorePosition(), at, struck));
+bool ScorePlayer::soundToBeat() {
+    const int starts = scoreStarts;
+    while (canPlay() && starts == scoreStarts && pending.type != Beat) {
+        executeAndAdvance(pending);
+    }
+    return canPlay() && starts == scoreStarts;
+}
+
+bool ScorePlayer::passFollowedBeat(double at, bool struck) {
+    state.tempo = static_cast<float>(follower->passBeat(
+        reader.getScorePosition(), at, struck, state.holdPending, state.firstBeat, state.tempo));
+    state.firstBeat = state.firstBeat && !struck;
     state.baseTempo = state.tempo;
     state.lastBeatPosition = reader.getScorePosition();
     markBeat(state.tempo * beatTicks, struck, true);
@@ -644,10 +658,7 @@ bool ScorePlayer::waitsForStrike() const {
     if (!follower) {
         return pending.type == Beat;
     }
-    if (pending.type == Beat) {
-        return follower->beatWaits(state.holdPending, state.firstBeat);
-    }
-    return follower->blocked(timing->wakeTime());
+    return pending.type == Beat && follower->beatWaits(state.holdPending, state.firstBeat);
 }
 
 void ScorePlayer::scheduleNext() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "conductor/follow/RehearsalMemory.h"
 #include "conductor/lead/BarCounter.h"
 #include "conductor/lead/Lead.h"
 #include "conductor/player/EventActions.h"
@@ -35,9 +36,12 @@ class ScorePlayer {
     // From now on every event due runs in the pass that finds it due, timed to the fraction of
     // a millisecond by passTime, the pass's time to the microsecond (ExactTiming).
     void useExactTiming(const double& passTime);
-    // Follow mode (on exact timing): in baton mode the music goes on at the predicted tempo
-    // past a beat whose strike has not come, for up to waitShare of a beat (BeatFollower).
+    // Follow mode (on exact timing): in baton mode each strike sounds its beat, the notes
+    // between strikes fall at the predicted beat lengths, and a beat whose strike is missing
+    // sounds without it, after at least waitShare of a beat (BeatFollower).
     void useFollowMode(const double& passTime, double waitShare);
+    // In follow mode, the shapes learnt from earlier takes of the pieces.
+    void followRehearsal(RehearsalMemory memory);
     // What leads the loudness of every score from its start (a Dynamics); a score's
     // DynamicsSet events change it from where they stand.
     void setDynamics(int dynamics) { state.startDynamics = dynamics; }
@@ -148,7 +152,9 @@ class ScorePlayer {
     bool followStep();
     bool followDueStep();
     bool followStrike();
-    bool passFollowedBeat(double at);
+    // Sounds everything up to the next Beat at once.
+    bool soundToBeat();
+    bool passFollowedBeat(double at, bool struck);
     // Whether, in baton mode, nothing runs until a strike comes.
     bool waitsForStrike() const;
     void scheduleNext();

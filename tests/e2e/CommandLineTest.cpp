@@ -167,6 +167,27 @@ std::vector<OptionCase> cases() {
                    {},
                    "conductor: --bars takes bar numbers FIRST-LAST, FIRST- or one bar (17-32), the "
                    "last not before the first, not 32-17\n"});
+    // --check reads the options, the devices they name and the pieces as a start would, and
+    // ends there: no device opened, no take recorded.
+    all.push_back({"ConductorCheck",
+                   CONDUCTOR_BINARY,
+                   {"--check", "--baton", "none", "--synth", "Synth", "--record", "{dir}/out",
+                    "{dir}/score.txt"},
+                   0,
+                   {},
+                   ""});
+    all.push_back({"RillandoCheck",
+                   RILLANDO_BINARY,
+                   {"--check", "--synth", "Synth", "--input", "Keys", "--record", "{dir}/out"},
+                   0,
+                   {},
+                   ""});
+    all.push_back({"BatonsimCheck",
+                   BATONSIM_BINARY,
+                   {"--check", "--from", "{dir}/keys", "{dir}/keys", "{dir}/out"},
+                   0,
+                   {},
+                   ""});
     all.push_back({"RillandoUnexpectedArgument",
                    RILLANDO_BINARY,
                    {"score1"},

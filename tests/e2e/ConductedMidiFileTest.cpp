@@ -16,7 +16,10 @@
 
 #include "MessageText.h"
 #include "tests/e2e/ConductorStage.h"
+#include "tests/support/TakeFile.h"
 #include "tests/support/TestSupport.h"
+#include "toolkit/MidiFile.h"
+#include "toolkit/MidiTempoMap.h"
 
 namespace {
 
@@ -208,6 +211,53 @@ TEST_F(ConductedMidiFile, RecordingMarksEveryStrikeBeatAndMeasure) {
     }
 }
 
+// --bars 2 --loop: the second bar alone, round and round under the strikes, each time from its
+// first note, every note ended; and the recording read back through tempoplot's tempo map puts
+// every note within a millisecond of where it sounded.
+TEST_F(ConductedMidiFile, LoopsThePassageAndItsTakeBecomesATempoMap) {
+    testsupport::writeBytes(work("song.mid"), kFiveBeats);
+    startSimulator();
+    startReady({"--record", work("take.mid"), "--bars", "2", "--loop", "song.mid"},
+               kStandardMidiDef, "SCORE song.mid\n");
+    conductBeats(6);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_TRUE(e2e::soundingNotes(synthMessages()).empty()) << "notes left sounding before Q";
+    program->type("Q");
+    ASSERT_EQ(program->waitForExit(), 0);
+    EXPECT_EQ(keysHeard(), (std::vector<int>{65, 67, 65, 67, 65, 67}));
+
+    const testsupport::ProgramRun mapped = testsupport::runProgram(
+        TEMPOPLOT_BINARY, {"--tempo-map", "led.mid", "take.mid"}, {}, work(""));
+    ASSERT_EQ(mapped.status, 0) << mapped.err;
+    const auto take = e2e::recordingOf(work("take.mid"));
+    ASSERT_TRUE(take);
+    std::vector<double> sounded;
+    double firstBeat = -1;
+    for (const RecordedEvent& event : *take) {
+        if (event.message.isNoteOn()) {
+            sounded.push_back(event.ms);
+        } else if (firstBeat < 0 && event.marker.rfind("beat ", 0) == 0) {
+            firstBeat = event.ms;
+        }
+    }
+    const Bytes bytes = testsupport::readFileBytes(work("led.mid"));
+    MidiFile led;
+    ASSERT_TRUE(led.read(bytes.data(), bytes.size())) << led.getError();
+    const MidiTempoMap times(led);
+    std::vector<double> placed;
+    for (const MidiFile::Track& track : led.getTracks()) {
+        for (const MidiFile::Event& event : track) {
+            if (event.kind() == 0x90 && event.isChannelMessage() && event.data2 != 0) {
+                placed.push_back(times.milliseconds(event.tick) + firstBeat);
+            }
+        }
+    }
+    ASSERT_EQ(placed.size(), sounded.size());
+    for (std::size_t i = 0; i < sounded.size(); ++i) {
+        EXPECT_NEAR(placed[i], sounded[i], 1.0) << "note " << i;
+    }
+}
+
 // A MIDI file and a score named on the command line play in that order in place of the
 // numbered scores, each named by its own file on the screen, in the recording and in what
 // tempoplot makes of it; after the last, playback stops.
@@ -317,8 +367,7 @@ TEST_F(ConductedMidiFile, MidiviewShowsEveryEventOfTheRecordingAtItsTime) {
 }
 
 // Eight beats of a second, three notes a beat on channel 2: key 40 + beat on the beat, key
-// 60 + beat an eighth of a beat after it (inside the wait follow mode allows a late strike),
-// key 80 + beat half way (beyond it).
+// 60 + beat an eighth of a beat after it, key 80 + beat half way.
 Bytes followedBeats() {
     Bytes notes{0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40};
     for (std::uint8_t beat = 1; beat <= 8; ++beat) {
@@ -359,11 +408,11 @@ std::uint32_t noteTime(const std::vector<RecordedEvent>& recording, int key) {
     return 0;
 }
 
-// conductor --follow through batonsim, strikes a second apart: the fifth comes 150 ms late,
-// within the wait of a quarter beat, and the music does not wait for it; the seventh does not
-// come until long after, and the music stops at the wait, its beat's first two notes sounded
-// and the third held back until the strike. Every note of the piece sounds once, in order.
-TEST_F(ConductedMidiFile, FollowModeGoesOnPastALateStrikeAndStopsAtTheWaitForNone) {
+// conductor --follow through batonsim, strikes a second apart: the fifth comes 150 ms late and
+// sounds its beat at once; the seventh does not come until long after, and without a rehearsal
+// the music waits at its beat, the sixth beat's notes all sounded. Every note of the piece
+// sounds once, in order.
+TEST_F(ConductedMidiFile, FollowModeSoundsEachBeatAtItsStrikeAndWaitsForAMissingOne) {
     convertToFirstScore(followedBeats());
     startSimulator();
     startReady({"--follow", "--record", work("take.mid")});
@@ -376,14 +425,10 @@ TEST_F(ConductedMidiFile, FollowModeGoesOnPastALateStrikeAndStopsAtTheWaitForNon
     for (int beat = 1; beat <= 6; ++beat) {
         strikeAt((beat - 1) * 1000 + (beat == 5 ? 150 : 0), 90 + beat);
     }
-    ASSERT_TRUE(testsupport::waitFor([&] { return keysHeard().size() >= 6 * 3 + 2; }))
+    ASSERT_TRUE(testsupport::waitFor([&] { return keysHeard().size() >= 6 * 3; }))
         << program->screen();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_EQ(keysHeard(), [] {
-        std::vector<int> keys = followedKeys(1, 6);
-        keys.insert(keys.end(), {47, 67});
-        return keys;
-    }()) << "the seventh beat's strike has not come";
+    EXPECT_EQ(keysHeard(), followedKeys(1, 6)) << "the seventh beat's strike has not come";
     simulator->command("strike 1 97");
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     simulator->command("strike 1 98");
@@ -395,14 +440,29 @@ TEST_F(ConductedMidiFile, FollowModeGoesOnPastALateStrikeAndStopsAtTheWaitForNon
 
     const auto recording = e2e::recordingOf(work("take.mid"));
     ASSERT_TRUE(recording.has_value());
-    // The fifth beat fell where the steady strikes put it, hesitating a little, before its
-    // strike came; the note written 125 ms after it did not wait for the strike either.
-    EXPECT_LT(noteTime(*recording, 45), markerTime(*recording, "strike 95"));
-    EXPECT_LT(noteTime(*recording, 45) - noteTime(*recording, 44), 1000 + 75);
+    // The late fifth beat sounded at its strike, and the note written 125 ms after it kept its
+    // place from there.
+    EXPECT_GE(noteTime(*recording, 45), markerTime(*recording, "strike 95"));
+    EXPECT_LE(noteTime(*recording, 45), markerTime(*recording, "strike 95") + 5);
     EXPECT_NEAR(double(noteTime(*recording, 65)) - noteTime(*recording, 45), 125, 50);
-    // The seventh beat's half-way note waited for its strike.
-    EXPECT_GE(noteTime(*recording, 87), markerTime(*recording, "strike 97"));
-    EXPECT_LT(noteTime(*recording, 67), markerTime(*recording, "strike 97"));
+    EXPECT_GE(noteTime(*recording, 47), markerTime(*recording, "strike 97"));
+}
+
+// The takes given with --rehearsal: one of the score played is learnt, one of another piece is
+// refused in a line of its own, and the performance goes on.
+TEST_F(ConductedMidiFile, FollowModeLearnsTakesOfThePieceAndRefusesOthers) {
+    convertToFirstScore(followedBeats());
+    testsupport::writeBytes(work("mine.mid"), testsupport::takeFile("score0.p", {0, 900, 2000}));
+    testsupport::writeBytes(work("other.mid"), testsupport::takeFile("other.mid", {0, 500}));
+    startSimulator();
+    startReady({"--follow", "--rehearsal", work("mine.mid"), "--rehearsal", work("other.mid")});
+    EXPECT_NE(program->screen().find("teaches 3 beats of score0.p"), std::string::npos)
+        << program->screen();
+    EXPECT_NE(program->screen().find("is a take of other.mid, not of a piece played"),
+              std::string::npos)
+        << program->screen();
+    simulator->command("strike 1 90");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !keysHeard().empty(); })) << program->screen();
 }
 
 struct Ending : e2e::NamedCase {

@@ -15,7 +15,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/tools/TempoplotChecks.h"
 #include "toolkit/MidiFile.h"
-#include "tools/tempoplot/Recording.h"
+#include "toolkit/Recording.h"
 
 namespace {
 

@@ -6,8 +6,11 @@
 #include <random>
 #include <vector>
 
+#include "conductor/follow/RehearsalMemory.h"
 #include "conductor/score/ScoreEvent.h"
 #include "tests/score/ExactPassFixture.h"
+#include "tests/support/TakeFile.h"
+#include "toolkit/Recording.h"
 
 namespace {
 
@@ -50,6 +53,22 @@ class FollowPlayback : public ExactPassFixture {
         }
     }
     static double beatTime(int k) { return 1000.0 + k * kBeatMs; }
+    // A take of the score whose beats k fell at `times`.
+    void rehearse(const std::vector<double>& times) {
+        Recording take;
+        ASSERT_TRUE(take.read(testsupport::takeFile("score0.p", times)));
+        RehearsalMemory memory;
+        ASSERT_TRUE(memory.learn(take, "take.mid", {"score0.p"})) << memory.getMessage();
+        player.followRehearsal(memory);
+    }
+    // A rehearsal at the strikes' own steady beat.
+    void rehearseSteadily() {
+        std::vector<double> times;
+        for (int k = 0; k <= kBeats; ++k) {
+            times.push_back(beatTime(k));
+        }
+        rehearse(times);
+    }
     std::optional<double> timeOf(int key) const {
         const std::vector<double> times = noteOnTimes(key);
         return times.empty() ? std::nullopt : std::optional<double>(times.front());
@@ -71,20 +90,15 @@ TEST_F(FollowPlayback, SteadyStrikesConvergeToTheirTempo) {
     startWith(beats());
     strikeSteadily(12);
     EXPECT_NEAR(player.getState().tempo * kTicks, kBeatMs, 0.02 * kBeatMs);
-    // The beat after the last strike falls where the strikes would put it, or a little after,
-    // hesitating for its strike.
-    sleepUntil(beatTime(12) + kBeatMs / 4);
-    ASSERT_TRUE(timeOf(kOnBeat + 12));
-    EXPECT_GT(*timeOf(kOnBeat + 12), beatTime(12) - 10.0);
-    EXPECT_LT(*timeOf(kOnBeat + 12), beatTime(12) + kBeatMs / 10);
+    ASSERT_TRUE(timeOf(kOffBeat + 10));
+    EXPECT_NEAR(*timeOf(kOffBeat + 10), beatTime(10) + kBeatMs / 2, 10.0);
     expectEveryNoteOnceInOrder();
 }
 
 class StrikesFarFromTheWrittenTempo : public FollowPlayback,
                                       public ::testing::WithParamInterface<double> {};
 
-// Far from the written 480 ms a beat: slower strikes come after each beat's wait, faster ones
-// before their beats.
+// Far from the written 480 ms a beat, slower and faster.
 TEST_P(StrikesFarFromTheWrittenTempo, SetTheTempo) {
     const double beatMs = GetParam();
     startWith(beats());
@@ -100,60 +114,98 @@ TEST_P(StrikesFarFromTheWrittenTempo, SetTheTempo) {
 INSTANTIATE_TEST_SUITE_P(BeatLengths, StrikesFarFromTheWrittenTempo,
                          ::testing::Values(800.0, 300.0));
 
-TEST_F(FollowPlayback, ALateStrikeWithinTheWaitDoesNotStopTheNotes) {
+struct StrikeCase {
+    const char* name;
+    // From where beat 8 was predicted.
+    double offsetMs;
+};
+
+class AStrike : public FollowPlayback, public ::testing::WithParamInterface<StrikeCase> {};
+
+// Early (before the beat before has sounded its off-beat, which then sounds with it), a hair
+// after the predicted beat, and late.
+TEST_P(AStrike, SoundsItsBeatAtOnce) {
     startWith(beats());
     strikeSteadily(8);
-    strikeAt(beatTime(8) + 80);
-    // The beat did not wait for its strike.
+    const double strike = beatTime(8) + GetParam().offsetMs;
+    strikeAt(strike);
     ASSERT_TRUE(timeOf(kOnBeat + 8));
-    EXPECT_LT(*timeOf(kOnBeat + 8), beatTime(8) + 80);
-    sleepUntil(beatTime(9) - 1);
-    // The off-beat came on, a little later than written for the late strike.
-    ASSERT_TRUE(timeOf(kOffBeat + 8));
-    EXPECT_GT(*timeOf(kOffBeat + 8), beatTime(8) + kBeatMs / 2);
-    EXPECT_LT(*timeOf(kOffBeat + 8), beatTime(8) + kBeatMs / 2 + 80);
+    EXPECT_EQ(*timeOf(kOnBeat + 8), strike);
+    ASSERT_TRUE(timeOf(kOffBeat + 7));
+    EXPECT_LE(*timeOf(kOffBeat + 7), strike);
     expectEveryNoteOnceInOrder();
 }
 
-TEST_F(FollowPlayback, AStrikeJustAfterThePredictedBeatSoundsTheBeatAtOnce) {
-    startWith(beats());
-    strikeSteadily(8);
-    strikeAt(beatTime(8) + 3);
-    ASSERT_TRUE(timeOf(kOnBeat + 8));
-    EXPECT_EQ(*timeOf(kOnBeat + 8), beatTime(8) + 3);
-    expectEveryNoteOnceInOrder();
-}
+INSTANTIATE_TEST_SUITE_P(Cases, AStrike,
+                         ::testing::Values(StrikeCase{"Early", -300.0},
+                                           StrikeCase{"JustAfterThePrediction", 3.0},
+                                           StrikeCase{"Late", 400.0}),
+                         [](const ::testing::TestParamInfo<StrikeCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
-TEST_F(FollowPlayback, AStrikeThatNeverComesStopsTheMusicAtTheWait) {
+// Nothing foretells a long beat without a rehearsal: a late strike and a missing one look the
+// same, and the beat waits as the waiting mode does.
+TEST_F(FollowPlayback, WithoutARehearsalABeatWaitsForItsStrike) {
     startWith(beats());
     strikeSteadily(8);
     sleepUntil(beatTime(8) + 5000);
-    // The beat was predicted; its off-beat lies past a quarter of a beat, and waits.
-    ASSERT_TRUE(timeOf(kOnBeat + 8));
-    EXPECT_FALSE(timeOf(kOffBeat + 8));
+    EXPECT_FALSE(timeOf(kOnBeat + 8));
     EXPECT_FALSE(player.wakeTime());
     strikeAt(beatTime(8) + 5000);
-    sleepUntil(beatTime(8) + 5000 + kBeatMs);
-    ASSERT_TRUE(timeOf(kOffBeat + 8));
-    EXPECT_GT(*timeOf(kOffBeat + 8), beatTime(8) + 5000);
-    expectEveryNoteOnceInOrder();
+    EXPECT_EQ(*timeOf(kOnBeat + 8), beatTime(8) + 5000);
 }
 
-TEST_F(FollowPlayback, AnEarlyStrikePlaysTheRestOfTheBeatFasterAndNoneTwice) {
+TEST_F(FollowPlayback, AMissedStrikeDoesNotShiftTheMusic) {
+    rehearseSteadily();
     startWith(beats());
-    strikeSteadily(9);
-    // Beat 9 struck 300 ms early, before beat 8's off-beat has sounded.
-    strikeAt(beatTime(8) + 200);
-    sleepUntil(beatTime(9) + 100);
-    ASSERT_TRUE(timeOf(kOffBeat + 8));
+    strikeSteadily(8);
+    // Beat 8's strike never comes: the beat sounds by itself, late by less than a third of a
+    // beat; the next strike is beat 9's.
+    strikeAt(beatTime(9));
+    ASSERT_TRUE(timeOf(kOnBeat + 8));
+    EXPECT_GT(*timeOf(kOnBeat + 8), beatTime(8));
+    EXPECT_LT(*timeOf(kOnBeat + 8), beatTime(8) + kBeatMs / 3.0);
     ASSERT_TRUE(timeOf(kOnBeat + 9));
-    EXPECT_GT(*timeOf(kOffBeat + 8), beatTime(8) + 200);
-    EXPECT_LT(*timeOf(kOnBeat + 9), beatTime(9) - 1);
-    EXPECT_LT(*timeOf(kOffBeat + 8), *timeOf(kOnBeat + 9));
+    EXPECT_EQ(*timeOf(kOnBeat + 9), beatTime(9));
+    strikeAt(beatTime(10));
+    EXPECT_EQ(*timeOf(kOnBeat + 10), beatTime(10));
     expectEveryNoteOnceInOrder();
 }
 
-TEST_F(FollowPlayback, AtAHoldPointItWaitsHoweverLong) {
+TEST_F(FollowPlayback, TheLateStrikeOfABeatThatSoundedWithoutItSoundsNothingMore) {
+    rehearseSteadily();
+    startWith(beats());
+    strikeSteadily(8);
+    sleepUntil(beatTime(8) + kBeatMs / 3.0);
+    ASSERT_TRUE(timeOf(kOnBeat + 8));
+    const double sounded = *timeOf(kOnBeat + 8);
+    strikeAt(sounded + 20);
+    EXPECT_FALSE(timeOf(kOnBeat + 9));
+    // Not swallowed either: the strike after it sounds beat 9 at once.
+    strikeAt(beatTime(9) + 50);
+    ASSERT_TRUE(timeOf(kOnBeat + 9));
+    EXPECT_EQ(*timeOf(kOnBeat + 9), beatTime(9) + 50);
+    expectEveryNoteOnceInOrder();
+}
+
+TEST_F(FollowPlayback, ARehearsalChangesThePredictedBeatLengths) {
+    // Beat 9 twice as long as the others when it was rehearsed.
+    std::vector<double> times;
+    for (int k = 0; k <= kBeats; ++k) {
+        times.push_back(beatTime(k) + (k > 9 ? kBeatMs : 0.0));
+    }
+    rehearse(times);
+    startWith(beats());
+    strikeSteadily(10);
+    // Its off-beat, written half way, falls half way through the rehearsed length.
+    sleepUntil(beatTime(9) + 2 * kBeatMs - 1);
+    ASSERT_TRUE(timeOf(kOffBeat + 9));
+    EXPECT_NEAR(*timeOf(kOffBeat + 9), beatTime(9) + kBeatMs, 0.1 * kBeatMs);
+}
+
+TEST_F(FollowPlayback, AtAHoldPointItWaitsHoweverLongAndTheStrikeSoundsIt) {
+    rehearseSteadily();
     startWith(beats(9));
     strikeSteadily(9);
     sleepUntil(beatTime(9) + 20000);
@@ -161,14 +213,17 @@ TEST_F(FollowPlayback, AtAHoldPointItWaitsHoweverLong) {
     strikeAt(beatTime(9) + 20000);
     ASSERT_TRUE(timeOf(kOnBeat + 9));
     EXPECT_EQ(*timeOf(kOnBeat + 9), beatTime(9) + 20000);
-    // The tempo held on across the wait.
+    // The tempo held on across the wait, and the strike after it sounds its beat at once.
     EXPECT_NEAR(player.getState().tempo * kTicks, kBeatMs, 0.02 * kBeatMs);
+    strikeAt(beatTime(9) + 20000 + kBeatMs + 30);
+    EXPECT_EQ(*timeOf(kOnBeat + 10), beatTime(9) + 20000 + kBeatMs + 30);
     expectEveryNoteOnceInOrder();
 }
 
 class WaveringStrikes : public FollowPlayback, public ::testing::WithParamInterface<unsigned> {};
 
 TEST_P(WaveringStrikes, NeverSkipOrRepeatANote) {
+    rehearseSteadily();
     startWith(beats());
     std::mt19937 random(GetParam());
     std::uniform_real_distribution<double> waver(-200.0, 200.0);

@@ -140,6 +140,7 @@ class Rehearsal : public ExactPassFixture {
         }
         return settings;
     }
+    void playsTheFirstBeatAtThePreparedTempo();
     // The times the first beat's four sixteenths of bar `bar` sounded, the last time round.
     std::vector<double> firstBeatOf(int bar) const {
         std::vector<double> times;
@@ -262,6 +263,23 @@ TEST_F(Rehearsal, LoopGoesRoundThreeTimesWithoutAStuckNote) {
 TEST_F(Rehearsal, PreparatoryStrikeShowsTheTempoTheSecondStartsAt) {
     player.usePreparatoryBeat();
     openPiece();
+    playsTheFirstBeatAtThePreparedTempo();
+}
+
+// In follow mode, the music then runs on from that tempo.
+TEST_F(Rehearsal, PreparatoryStrikeStartsFollowModeAtItsTempo) {
+    player.useFollowMode(passTime, 0.25);
+    player.usePreparatoryBeat();
+    openPiece();
+    playsTheFirstBeatAtThePreparedTempo();
+    for (int beat = 1; beat <= 4; ++beat) {
+        strikeAt(1800 + beat * 800, 1800 + beat * 800);
+    }
+    sleepUntil(5700);
+    expectSixteenths(firstBeatOf(2), 5000, 800);
+}
+
+void Rehearsal::playsTheFirstBeatAtThePreparedTempo() {
     strikeAt(1000, 1000);
     sleepUntil(1790);
     EXPECT_TRUE(soundedKeys().empty());

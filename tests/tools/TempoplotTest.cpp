@@ -19,7 +19,7 @@
 #include "toolkit/MidiFile.h"
 #include "toolkit/MidiTempoMap.h"
 #include "tools/tempoplot/BeatTable.h"
-#include "tools/tempoplot/Recording.h"
+#include "toolkit/Recording.h"
 #include "tools/tempoplot/TempoPicture.h"
 #include "tools/tempoplot/WrittenTempo.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/tempoplot/Recording.h"
+#include "toolkit/Recording.h"
 #include "tools/tempoplot/WrittenTempo.h"
 
 // The numbers behind the picture, one row per beat of the recording: the tempo led from each

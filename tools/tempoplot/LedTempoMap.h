@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "toolkit/MidiFile.h"
-#include "tools/tempoplot/Recording.h"
+#include "toolkit/Recording.h"
 
 // A take as a sequencer wants it: every channel event of the take at the moment it sounded, on
 // a grid of bars and beats whose tempo map is the tempo that was led. Each beat led is a quarter
@@ -24,6 +24,9 @@ class LedTempoMap {
     bool build(const MidiFile& take, const Recording& recording);
     const std::string& getError() const { return error; }
     const MidiFile& getFile() const { return file; }
+    // The moment of the take that the file's start stands for, in milliseconds of the take;
+    // whatever came before it is at the start.
+    double getStartMs() const { return spans.empty() ? 0 : spans.front().ms; }
 
   private:
     struct LedBeat {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tools/tempoplot/BeatTable.h"
-#include "tools/tempoplot/Recording.h"
+#include "toolkit/Recording.h"
 
 typedef struct _cairo cairo_t;
 

@@ -12,8 +12,8 @@
 #include "shell/CommandLine.h"
 #include "toolkit/platform/FilePaths.h"
 #include "tools/tempoplot/BeatTable.h"
+#include "toolkit/Recording.h"
 #include "tools/tempoplot/LedTempoMap.h"
-#include "tools/tempoplot/Recording.h"
 #include "tools/tempoplot/TempoPicture.h"
 #include "tools/tempoplot/WrittenTempo.h"
 

@@ -1,4 +1,4 @@
-#include "tools/tempoplot/Recording.h"
+#include "toolkit/Recording.h"
 
 #include <algorithm>
 #include <array>
