@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "bench/BurstCounts.h"
 #include "bench/CpuLoad.h"
@@ -15,6 +17,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/view/WebSocketClient.h"
 #include "toolkit/MidiFile.h"
+#include "toolkit/platform/DatagramSocket.h"
 
 namespace figures {
 namespace {
@@ -232,6 +235,30 @@ void strikeToSound(const Setup& setup, ResultTable& table) {
     }
     table.add("strike to sound, byte relay", "ms", quietFloor);
     table.add("strike to sound, byte relay, all cores busy", "ms", loadedFloor);
+}
+
+// The performance sent as OSC (--osc-send) to a receiver that binds its port and never reads,
+// beside no OSC: strike to sound as the strike figure measures it, in one run.
+void strikeToSoundWithOsc(const Setup& setup, ResultTable& table) {
+    std::string error;
+    const auto deaf = platform::DatagramSocket::bind("127.0.0.1", 0, error);
+    if (!deaf) {
+        throw std::runtime_error("no socket for the OSC receiver: " + error);
+    }
+    const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
+        {"", {}},
+        {", --osc-send to a receiver that never reads",
+         {"--osc-send", std::to_string(deaf->port())}}};
+    for (const auto& [label, options] : runs) {
+        Samples figure;
+        {
+            ConductorRig rig(setup, kStrikeRounds + 10, false, options);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            figure = measure::latency(rig.input(), rig.output(), kStickOneTrigger,
+                                      measure::isSoundingNote, kStrikeRounds, 120, 170);
+        }
+        table.add("strike to sound, conductor" + label, "ms", figure);
+    }
 }
 
 // A converted MIDI file conducted by strikes exactly 495 ms apart from the bench: how long

@@ -13,6 +13,7 @@ void rillandoPlaying(const measure::Setup& setup, ResultTable& table);
 void rillandoBursts(const measure::Setup& setup, ResultTable& table);
 
 void strikeToSound(const measure::Setup& setup, ResultTable& table);
+void strikeToSoundWithOsc(const measure::Setup& setup, ResultTable& table);
 void chordAndOffBeat(const measure::Setup& setup, ResultTable& table);
 void conductedTempo(const measure::Setup& setup, ResultTable& table);
 void conductorIdle(const measure::Setup& setup, ResultTable& table);

@@ -112,7 +112,9 @@ struct Piece {
 
 // The score converted with its beats of `beatQuarters` (0: the time signature's).
 bool convertPiece(const MidiFile& file, double beatQuarters, Piece& piece) {
-    MidiToScore converter({beatQuarters, 0});
+    MidiToScore::Options options;
+    options.meter.beatQuarters = beatQuarters;
+    MidiToScore converter(options);
     piece.score.clear();
     if (!converter.convert(file, piece.score)) {
         return false;

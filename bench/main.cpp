@@ -19,6 +19,7 @@ struct Figure {
 
 const Figure kFigures[] = {
     {"strike", figures::strikeToSound},
+    {"osc", figures::strikeToSoundWithOsc},
     {"chord", figures::chordAndOffBeat},
     {"key", figures::keyToSweep},
     {"sweep", figures::sweepTiming},

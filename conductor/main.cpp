@@ -132,9 +132,13 @@ int main(int argc, char** argv) {
     if (!named.resolve() || !leads.resolve(line, named)) {
         return 2;
     }
+    if (player.hasBeatList() && line.operands().size() != 1) {
+        std::cerr << "conductor: --beats lists the beats of one piece; name that one PIECE\n";
+        return 2;
+    }
     // Every piece is read, and a MIDI file converted, before anything opens.
     ScoreList pieces;
-    if (!pieces.readPieces(line.operands())) {
+    if (!pieces.readPieces(line.operands(), player.conversion(timing.exact()))) {
         std::cerr << "conductor: " << pieces.getError() << std::endl;
         return 1;
     }

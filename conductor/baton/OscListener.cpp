@@ -37,6 +37,7 @@ void OscListener::addOptions(CommandLine& line) {
                    mapPath = value;
                    return true;
                });
+    line.dependsOn("--osc-map", "--osc-listen");
 }
 
 void OscListener::reportIgnored(const std::string& program) const {
@@ -54,7 +55,7 @@ struct OscListener::Socket {};
 OscListener::~OscListener() = default;
 
 bool OscListener::start(const std::string& program) {
-    if (!listenAddress && mapPath.empty()) {
+    if (!listenAddress) {
         return true;
     }
     std::cerr << program << ": --osc-listen: this build has no OSC; use the Linux one" << std::endl;
@@ -111,11 +112,11 @@ OscBatonMap::Argument number(char type, const lo_arg* argument) {
 OscListener::~OscListener() = default;
 
 bool OscListener::start(const std::string& program) {
-    if (!mapPath.empty() && !map.load(mapPath, program)) {
-        return false;
-    }
     if (!listenAddress) {
         return true;
+    }
+    if (!mapPath.empty() && !map.load(mapPath, program)) {
+        return false;
     }
     const NetworkAddress& address = *listenAddress;
     std::string error;

@@ -6,6 +6,7 @@
 #include "conductor/follow/BeatFollower.h"
 #include "conductor/follow/RehearsalMemory.h"
 #include "conductor/player/ScorePlayer.h"
+#include "conductor/score/ConversionChoice.h"
 #include "conductor/score/DynamicsChoice.h"
 #include "conductor/score/ScoreEvent.h"
 
@@ -57,6 +58,32 @@ PlayerOptions::PlayerOptions(CommandLine& line)
     });
     line.flag("--prepare", "the first strike only shows the tempo; the second starts the music",
               [this] { prepare = true; });
+    addConversionOption(line, "--beat", "QUARTERS", "a MIDI piece's beat in quarter notes (1.5)",
+                        ConversionChoice::setBeat);
+    addConversionOption(line, "--beats-per-bar", "N|METER=N,...",
+                        "a MIDI piece's beats a bar, in every meter or those named (6/8=6)",
+                        ConversionChoice::setBeatsPerBar);
+    addConversionOption(line, "--beats", "FILE",
+                        "the beats of the MIDI piece from a list: seconds, db for a bar's first",
+                        ConversionChoice::setBeatList);
+}
+
+void PlayerOptions::addConversionOption(CommandLine& line, const std::string& name,
+                                        const std::string& value, const std::string& help,
+                                        ConversionSetter set) {
+    line.value(name, value, help, [this, &line, set](const std::string& given) {
+        const std::string wrong = set(given, converting);
+        if (!wrong.empty()) {
+            std::cerr << line.programName() << ": " << wrong << "\n";
+        }
+        return wrong.empty();
+    });
+}
+
+MidiToScore::Options PlayerOptions::conversion(bool exactTiming) const {
+    MidiToScore::Options options = converting;
+    options.wholeMillisecondTempo = !exactTiming && !follow;
+    return options;
 }
 
 void PlayerOptions::apply(ScorePlayer& player, const double& passTime,

@@ -2,10 +2,11 @@
 
 #include "conductor/score/ScoreReader.h"
 
-bool ScoreList::readPieces(const std::vector<std::string>& paths) {
+bool ScoreList::readPieces(const std::vector<std::string>& paths,
+                           const MidiToScore::Options& conversion) {
     std::vector<Piece> read(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (!read[i].read(paths[i])) {
+        if (!read[i].read(paths[i], conversion)) {
             error = read[i].getError();
             return false;
         }
@@ -47,7 +48,9 @@ std::string ScoreList::heading(int slot) const {
     if (pieces.empty()) {
         return "SCORE" + std::to_string(slot) + "       ";
     }
-    return "SCORE " + pieces[static_cast<std::size_t>(slot)].getName();
+    const Piece& piece = pieces[static_cast<std::size_t>(slot)];
+    const std::string& conversion = piece.getConversion();
+    return "SCORE " + piece.getName() + (conversion.empty() ? "" : "\n  " + conversion);
 }
 
 bool ScoreList::endsAfter(int slot) const {

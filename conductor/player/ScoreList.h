@@ -17,7 +17,8 @@ class ScoreList {
 
     // The pieces in the order given; none leaves the numbered files. False with one line
     // naming the file and what is wrong, and the list as it was, when one cannot be read.
-    bool readPieces(const std::vector<std::string>& paths);
+    bool readPieces(const std::vector<std::string>& paths,
+                    const MidiToScore::Options& conversion = {});
     const std::string& getError() const { return error; }
 
     int size() const;
@@ -27,7 +28,8 @@ class ScoreList {
     bool open(int slot, ScoreReader& reader) const;
     // Entry `slot` when it is a piece converted from a MIDI file, else none.
     const Piece* converted(int slot) const;
-    // What the screen shows as entry `slot` opens, open or not.
+    // What the screen shows as entry `slot` opens, open or not; a MIDI piece's line is followed
+    // by one saying how it was converted.
     std::string heading(int slot) const;
     // Whether a score that ends at entry `slot` is the last to play by itself.
     bool endsAfter(int slot) const;

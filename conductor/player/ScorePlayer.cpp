@@ -83,7 +83,7 @@ void ScorePlayer::openNextScore() {
     beatsRead = 0;
     convertedPiece = scores.converted(scoreSlot);
     std::cout << scores.heading(scoreSlot) << "\n" << std::flush;
-    state.startMeasure = passage.first;
+    state.startMeasure = openingMeasure();
     if (!opened) {
         std::cout << "MUSIC SCORE FILE NOT FOUND\n" << std::flush;
         return;
@@ -114,6 +114,7 @@ bool ScorePlayer::openMidiFile(const std::string& fileName) {
     }
     reader.openBytes(selectedPiece.getScore(), selectedPiece.getName());
     convertedPiece = &selectedPiece;
+    state.startMeasure = openingMeasure();
     return true;
 }
 
@@ -134,7 +135,7 @@ void ScorePlayer::beginScore() {
     readings.trigger1Pending = 0;
     readings.trigger2Pending = 0;
     state.measure = 1;
-    state.fastForward = state.startMeasure != 1;
+    state.fastForward = startsFromTheTop() || state.startMeasure != 1;
     state.nextSlotTime = currentTime;
     state.lastBeatTime = currentTime;
     timing->startScore();
@@ -404,8 +405,21 @@ void ScorePlayer::fastForward() {
     }
 }
 
+int ScorePlayer::openingMeasure() const {
+    if (passageSet) {
+        return passage.first;
+    }
+    return convertedPiece != nullptr ? kFromTheTop : 1;
+}
+
 void ScorePlayer::skipToStartMeasure() {
     while (state.fastForward && canPlay()) {
+        // From the top, the settings before the first beat take effect and the music starts
+        // there, a pickup's first beat included.
+        if (startsFromTheTop() && state.startMeasure <= kFromTheTop && pending.type == Beat) {
+            state.fastForward = false;
+            break;
+        }
         switch (pending.type) {
             case ChordOn:
             case ChordOff:

@@ -130,6 +130,11 @@ class ScorePlayer {
     // a piece converted from a MIDI file and for a passage. A score written by hand keeps the
     // player's classic start, from its next unread event.
     bool startsFromTheTop() const { return convertedPiece != nullptr || passageSet; }
+    // Read from the start, a start measure of 0 or below plays from the first beat, a pickup
+    // (bar 0, before the first Measure event) included; 1 starts at the first Measure event.
+    static constexpr int kFromTheTop = 0;
+    // The start measure an opening sets: the passage's first bar, a converted piece's top, or 1.
+    int openingMeasure() const;
     // A piece converted from a MIDI file shows the count of its bars and beats as they pass.
     void showCount(double msPerBeat) const;
     // A Measure event past the passage: the passage starts again, or playback stops. True when

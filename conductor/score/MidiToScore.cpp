@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iomanip>
 #include <queue>
+#include <sstream>
 
 #include "conductor/score/ScoreEvent.h"
 #include "conductor/score/ScoreWriter.h"
@@ -17,10 +19,12 @@ constexpr int kControlAtOnce = 5;
 // The player reads an event for track 0 and does nothing with it.
 constexpr int kNoTrack = 0;
 constexpr int kTicksPerFirstBeat = 48;
+constexpr double kLargestShiftMs = 0.5 + 1e-9;
 constexpr double kMaxScoreMs = 24.0 * 3600 * 1000;
-constexpr double kSameTick = 1e-6;
-// A day of beats at 120 bpm is 172,800; more only comes from a tempo nobody conducts.
-constexpr int kMaxBeats = 1000000;
+// Times of a list and of the file's events that are one moment.
+constexpr double kSameMs = 1e-3;
+// The beat before a list of one beat.
+constexpr double kListedBeatMs = 500;
 constexpr int kCuePoint = 0x07;
 
 int trackOf(int channel) {
@@ -56,70 +60,12 @@ const char* metaKind(int type) {
     }
 }
 
+// "1 beat", "3 beats".
+std::string counted(long count, const std::string& thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 }  // namespace
-
-// The beats of the file in time order, bar by bar through the time signatures; a change of
-// signature inside a bar starts a new bar there.
-class MidiToScore::BeatGrid {
-  public:
-    BeatGrid(const MidiToScore& converter, const MidiTempoMap& tempoMap)
-        : converter(converter), tempoMap(tempoMap), signatures(tempoMap.getTimeSignatures()) {
-        startBar(0);
-    }
-
-    double tick() const { return beatTick; }
-    bool atBarLine() const { return beatInBar == 0; }
-
-    void advance() {
-        if (beatTick + beatLength >= barEnd - kSameTick) {
-            startBar(barEnd);
-        } else {
-            beatTick += beatLength;
-            ++beatInBar;
-        }
-    }
-
-  private:
-    void startBar(double at) {
-        while (next < signatures.size() && signatures[next].tick <= at + kSameTick) {
-            current = next++;
-        }
-        const MidiTempoMap::TimeSignature& signature = signatures[current];
-        barEnd =
-            at + signature.numerator * 4.0 / signature.denominator * tempoMap.getTicksPerQuarter();
-        if (next < signatures.size()) {
-            barEnd = std::min(barEnd, static_cast<double>(signatures[next].tick));
-        }
-        beatLength = converter.beatTicks(tempoMap, signature);
-        beatTick = at;
-        beatInBar = 0;
-    }
-
-    const MidiToScore& converter;
-    const MidiTempoMap& tempoMap;
-    const std::vector<MidiTempoMap::TimeSignature>& signatures;
-    std::size_t current = 0;
-    std::size_t next = 0;
-    double barEnd = 0;
-    double beatLength = 0;
-    double beatTick = 0;
-    int beatInBar = 0;
-};
-
-double MidiToScore::beatTicks(const MidiTempoMap& tempoMap,
-                              const MidiTempoMap::TimeSignature& signature) const {
-    const double quarters =
-        options.beatQuarters > 0 ? options.beatQuarters : 4.0 / signature.denominator;
-    return quarters * tempoMap.getTicksPerQuarter();
-}
-
-int MidiToScore::defaultTickMs(const MidiTempoMap& tempoMap) const {
-    const double firstBeatMs =
-        tempoMap.milliseconds(beatTicks(tempoMap, tempoMap.getTimeSignatures().front()));
-    // Halves go to the even neighbour: 12.5 ms, a 48th of a beat at 100 bpm, gives 12.
-    const long ms = std::lrint(firstBeatMs / kTicksPerFirstBeat);
-    return static_cast<int>(std::clamp(ms, 1L, static_cast<long>(kMaxTickMs)));
-}
 
 bool MidiToScore::convert(const MidiFile& file, std::vector<std::uint8_t>& score) {
     if (file.getTracks().empty()) {
@@ -127,40 +73,33 @@ bool MidiToScore::convert(const MidiFile& file, std::vector<std::uint8_t>& score
         return false;
     }
     const MidiTempoMap tempoMap(file);
-    tickMs = options.tickMs > 0 ? options.tickMs : defaultTickMs(tempoMap);
-    const double endTick = file.getEndTick();
-    if (tempoMap.milliseconds(endTick) > kMaxScoreMs) {
+    endMs = tempoMap.milliseconds(file.getEndTick());
+    if (endMs > kMaxScoreMs) {
         error = "the file lasts more than 24 hours, longer than a score can be";
         return false;
     }
-    score.clear();
-    out = &score;
     this->file = &file;
-    addPrelude(file);
-    BeatGrid grid(*this, tempoMap);
-    const bool whole = addEvents(file, tempoMap, grid, endTick) && addEnd(grid, tempoMap, endTick);
-    out = nullptr;
-    return whole;
-}
-
-// The beats of the silence after the last event, and the notes never ended, up to the End of
-// Track; a last event there keeps the silence, since the reader drops rests at the end.
-bool MidiToScore::addEnd(BeatGrid& grid, const MidiTempoMap& tempoMap, double endTick) {
-    if (!addBeats(grid, tempoMap, endTick, endTick)) {
+    readTimeline(file, tempoMap);
+    planBeats(tempoMap);
+    if (beats.size() > MeterBeats::kMaxBeats) {
+        error = "the file has more than a million beats; name a longer one with --beat";
         return false;
     }
-    moveTo(endTick, tempoMap);
-    endOpenNotes();
-    if (now > lastScoreTick) {
-        add(ChordOff, {kNoTrack});
-    }
+    tickMs = options.tickMs > 0 ? options.tickMs : chooseTickMs();
+    score.clear();
+    out = &score;
+    addPrelude(file);
+    addEvents();
+    out = nullptr;
     return true;
 }
 
-// The events of every track in time order (at one tick, track by track, each in its order),
-// with the beats before them.
-bool MidiToScore::addEvents(const MidiFile& file, const MidiTempoMap& tempoMap, BeatGrid& grid,
-                            double endTick) {
+void MidiToScore::readTimeline(const MidiFile& file, const MidiTempoMap& tempoMap) {
+    struct Position {
+        double tick;
+        std::size_t track;
+        std::size_t index;
+    };
     auto later = [](const Position& a, const Position& b) {
         return a.tick != b.tick ? a.tick > b.tick : a.track > b.track;
     };
@@ -174,36 +113,146 @@ bool MidiToScore::addEvents(const MidiFile& file, const MidiTempoMap& tempoMap, 
     while (!pending.empty()) {
         const Position position = pending.top();
         pending.pop();
-        if (!addBeats(grid, tempoMap, position.tick, endTick)) {
-            return false;
-        }
+        timeline.push_back(
+            {position.tick, tempoMap.milliseconds(position.tick), position.track, position.index});
         const MidiFile::Track& track = tracks[position.track];
-        moveTo(position.tick, tempoMap);
-        addEvent(track[position.index]);
         if (position.index + 1 < track.size()) {
             pending.push(
                 {double(track[position.index + 1].tick), position.track, position.index + 1});
         }
     }
-    return true;
 }
 
-// The beats up to the tick and at it, and the measures that start with them; none falls at the
-// file's last moment (but a file of one moment has its first).
-bool MidiToScore::addBeats(BeatGrid& grid, const MidiTempoMap& tempoMap, double tick,
-                           double endTick) {
-    for (; grid.tick() <= tick && (grid.tick() < endTick || grid.tick() == 0); grid.advance()) {
-        moveTo(grid.tick(), tempoMap);
-        if (grid.atBarLine()) {
+// The first sounding note's place, or the end of the timeline when nothing sounds.
+const MidiToScore::Timed* MidiToScore::firstNote() const {
+    for (const Timed& timed : timeline) {
+        const MidiFile::Event& event = file->getTracks()[timed.track][timed.index];
+        if (event.isChannelMessage() && event.kind() == 0x90 && event.data2 > 0) {
+            return &timed;
+        }
+    }
+    return nullptr;
+}
+
+void MidiToScore::planBeats(const MidiTempoMap& tempoMap) {
+    if (!options.beatList.empty()) {
+        planListedBeats();
+        return;
+    }
+    const Timed* note = firstNote();
+    const MeterBeats meter(tempoMap, options.meter, note ? note->tick : 0, file->getEndTick());
+    for (const MeterBeats::Beat& beat : meter.getBeats()) {
+        beats.push_back({tempoMap.milliseconds(beat.tick), beat.barStart});
+    }
+    choices = meter.getChoices();
+    if (beats.size() == 1 && !choices.empty()) {
+        // A file shorter than its first beat: the beat as long as its meter has it.
+        firstBeatMs =
+            tempoMap.milliseconds(choices.front().unitQuarters * tempoMap.getTicksPerQuarter());
+    }
+    pickupBeats = meter.getPickupBeats();
+}
+
+// The beats of the list up to the end of the file, and before them, a beat of the list's first
+// length at a time, as many as the first note needs to be released by a strike.
+void MidiToScore::planListedBeats() {
+    for (const BeatList::Beat& beat : options.beatList) {
+        if (beats.empty() || beat.ms < endMs) {
+            beats.push_back(beat);
+        }
+    }
+    const double step = beats.size() >= 2 ? beats[1].ms - beats[0].ms : kListedBeatMs;
+    firstBeatMs = step;
+    std::vector<BeatList::Beat> before;
+    if (const Timed* note = firstNote()) {
+        for (double ms = beats.front().ms - step; note->ms < ms + step - kSameMs; ms -= step) {
+            before.insert(before.begin(), {ms, false});
+        }
+    }
+    beats.insert(beats.begin(), before.begin(), before.end());
+    const auto bar = std::find_if(beats.begin(), beats.end(),
+                                  [](const BeatList::Beat& beat) { return beat.barStart; });
+    pickupBeats = bar == beats.end() ? 0 : static_cast<int>(bar - beats.begin());
+}
+
+int MidiToScore::chooseTickMs() const {
+    const double beatMs = beats.size() >= 2 ? beats[1].ms - beats[0].ms : firstBeatMs;
+    const long longest =
+        std::clamp(std::lrint(beatMs / kTicksPerFirstBeat), 1L, static_cast<long>(kMaxTickMs));
+    if (options.wholeMillisecondTempo) {
+        return static_cast<int>(longest);
+    }
+    for (int tick = static_cast<int>(longest); tick > 1; --tick) {
+        if (largestShift(tick) <= kLargestShiftMs) {
+            return tick;
+        }
+    }
+    return 1;
+}
+
+// How far the events, the beats and the end would move onto ticks of that many milliseconds.
+double MidiToScore::largestShift(int tick) const {
+    const double origin = beats.front().ms;
+    double largest = 0;
+    const auto shift = [&](double ms) {
+        const double from = std::max(0.0, ms - origin);
+        largest = std::max(largest, std::fabs(std::nearbyint(from / tick) * tick - from));
+    };
+    for (const Timed& timed : timeline) {
+        shift(timed.ms);
+    }
+    for (const BeatList::Beat& beat : beats) {
+        shift(beat.ms);
+    }
+    shift(endMs);
+    return largest;
+}
+
+// The events with the beats before them; the beats of the silence after the last event, and
+// the notes never ended, up to the End of Track; a last event there keeps the silence, since
+// the reader drops rests at the end.
+void MidiToScore::addEvents() {
+    for (const Timed& timed : timeline) {
+        addBeats(timed.ms);
+        moveTo(timed.ms);
+        addEvent(file->getTracks()[timed.track][timed.index]);
+    }
+    addBeats(endMs);
+    moveTo(endMs);
+    endOpenNotes();
+    if (now > lastScoreTick) {
+        add(ChordOff, {kNoTrack});
+    }
+}
+
+// The beats up to the time and at it, and the measures that start with them.
+void MidiToScore::addBeats(double ms) {
+    for (; nextBeat < beats.size() && beats[nextBeat].ms <= ms + kSameMs; ++nextBeat) {
+        moveTo(beats[nextBeat].ms);
+        if (beats[nextBeat].barStart) {
             add(Measure, {});
         }
         add(Beat, {});
-        if (++beats > kMaxBeats) {
-            error = "the file has more than a million beats; name a longer one with --beat";
-            return false;
-        }
     }
-    return true;
+}
+
+std::string MidiToScore::summary() const {
+    std::ostringstream line;
+    if (!options.beatList.empty()) {
+        line << "beats from the list";
+    }
+    for (const MeterBeats::Choice& choice : choices) {
+        line << (&choice == &choices.front() ? "" : ", ") << choice.meter << " in "
+             << counted(choice.beatsPerBar, "beat") << " of " << choice.unitQuarters
+             << (choice.unitQuarters == 1 ? " quarter" : " quarters");
+    }
+    const long bars = std::count_if(beats.begin(), beats.end(),
+                                    [](const BeatList::Beat& beat) { return beat.barStart; });
+    line << "; " << (pickupBeats == 0 ? "no pickup" : "a pickup of " + counted(pickupBeats, "beat"))
+         << "; " << counted(bars, "bar") << ", " << counted(long(beats.size()), "beat")
+         << "; a tick of " << tickMs << " ms, events moved by up to " << std::fixed
+         << std::setprecision(3) << largestShiftMs << " ms";
+    return line.str();
 }
 
 void MidiToScore::addPrelude(const MidiFile& file) {
@@ -226,9 +275,12 @@ void MidiToScore::addPrelude(const MidiFile& file) {
     }
 }
 
-void MidiToScore::moveTo(double tick, const MidiTempoMap& tempoMap) {
-    nowMs = tempoMap.milliseconds(tick);
-    now = std::llround(nowMs / tickMs);
+// An event before the first beat (a setting at the start of a pickup's silence) is at the
+// score's start, and counts as no move. A listed beat a hair after an event comes before it,
+// and may round to a later tick: the event then keeps the beat's tick.
+void MidiToScore::moveTo(double ms) {
+    nowMs = std::max(0.0, ms - beats.front().ms);
+    now = std::max(lastScoreTick, std::llround(nowMs / tickMs));
 }
 
 void MidiToScore::add(int type, std::initializer_list<int> data) {

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "conductor/score/MidiToScore.h"
 #include "conductor/score/ScoreCompiler.h"
 #include "conductor/score/ScoreEvent.h"
 #include "conductor/score/ScoreReader.h"
@@ -47,7 +46,7 @@ std::string readBytes(const std::string& path, std::vector<std::uint8_t>& bytes)
 
 }  // namespace
 
-bool Piece::read(const std::string& path) {
+bool Piece::read(const std::string& path, const MidiToScore::Options& conversion) {
     *this = Piece();
     name = std::filesystem::path(path).filename().string();
     std::vector<std::uint8_t> bytes;
@@ -58,7 +57,7 @@ bool Piece::read(const std::string& path) {
     const std::string extension = lowerExtension(path);
     if (extension == ".mid" || extension == ".midi" ||
         MidiFile::looksLikeMidiFile(bytes.data(), bytes.size())) {
-        return fromMidiFile(path, bytes);
+        return fromMidiFile(path, bytes, conversion);
     }
     if (extension == ".p") {
         score = bytes;
@@ -67,15 +66,17 @@ bool Piece::read(const std::string& path) {
     return fromScoreText(path, bytes);
 }
 
-bool Piece::fromMidiFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+bool Piece::fromMidiFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                         const MidiToScore::Options& options) {
     MidiFile file;
-    MidiToScore converter({});
+    MidiToScore converter(options);
     if (!file.read(bytes.data(), bytes.size()) || !converter.convert(file, score)) {
         error = path + ": " + (file.getError().empty() ? converter.getError() : file.getError());
         return false;
     }
+    conversion = converter.summary();
     converted = true;
-    beatPlaces = beatPlacesOf(file, converter.getTickMs(), 0.0);
+    beatPlaces = beatPlacesOf(file, converter.getTickMs(), converter.getStartMs());
     return true;
 }
 

@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-class MidiFile;
-class MidiTempoMap;
+#include "conductor/score/MidiToScore.h"
 
 // A piece as the conductor plays it, read whole into a score's bytes: a Standard MIDI File
 // (named .mid or .midi, or starting with MThd whatever its name) converted with scorec's
-// mapping and defaults, a score file (.p) as it is, or any other file compiled as a score text.
+// mapping, a score file (.p) as it is, or any other file compiled as a score text.
 class Piece {
   public:
-    // False with one line naming the file and what is wrong with it.
-    bool read(const std::string& path);
+    // False with one line naming the file and what is wrong with it. A MIDI file is converted
+    // with the options given.
+    bool read(const std::string& path, const MidiToScore::Options& conversion = {});
     const std::string& getError() const { return error; }
 
     // The file's name without its folder: what the screen and the recording call the piece.
@@ -21,6 +21,8 @@ class Piece {
     const std::vector<std::uint8_t>& getScore() const { return score; }
     // Whether the score was converted from a MIDI file.
     bool isConverted() const { return converted; }
+    // What the conversion of a MIDI file chose (MidiToScore::summary); empty for a score.
+    const std::string& getConversion() const { return conversion; }
     // Where a beat of a converted piece stands: its length in the file's quarter notes, and its
     // place in its bar, from 1, of the beats the bar has. The beats before the first bar line, a
     // pickup, are counted back from it, as the bar after them counts.
@@ -35,11 +37,13 @@ class Piece {
   private:
     static double tickAt(const MidiTempoMap& tempoMap, double ms);
     std::vector<BeatPlace> beatPlacesOf(const MidiFile& file, int tickMs, double startMs) const;
-    bool fromMidiFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+    bool fromMidiFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                      const MidiToScore::Options& options);
     bool fromScoreText(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
     std::string name;
     std::vector<std::uint8_t> score;
+    std::string conversion;
     std::string error;
     bool converted = false;
     std::vector<BeatPlace> beatPlaces;

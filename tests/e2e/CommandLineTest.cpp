@@ -104,8 +104,8 @@ std::vector<OptionCase> cases() {
          "scorec",
          SCOREC_BINARY,
          {"{dir}/score.txt", "{dir}/out"},
-         {"usage: scorec [--beat QUARTERS] [--tick-ms N] [--dynamics strike|height|dial] INPUT "
-          "OUTPUT",
+         {"usage: scorec [--beat QUARTERS] [--beats-per-bar N|METER=N,...] [--beats FILE] "
+          "[--tick-ms N] [--dynamics strike|height|dial] INPUT OUTPUT",
           "Standard MIDI File"}},
         {"Midiview",
          "midiview",
@@ -230,6 +230,9 @@ std::vector<OptionCase> cases() {
         {"ClockOfNoNumber",
          {"--clock", "4"},
          "conductor: --clock \"4\" is the number of no MIDI output device" + devices},
+        {"OscMapWithoutListening",
+         {"--osc-map", "phone.map"},
+         "conductor: --osc-map works only with --osc-listen; give both" + tryHelp},
         {"OscSendWithoutAPort",
          {"--osc-send", "localhost"},
          "conductor: --osc-send: \"localhost\" is not [HOST:]PORT with a PORT from 1 to 65535" +

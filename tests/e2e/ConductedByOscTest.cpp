@@ -1,9 +1,11 @@
 // conductor and OSC on the loopback address: the test sends /kovex/ messages to --osc-listen
 // through liblo, beside a batonsim that strikes nothing, and the score plays as it does for
 // batonsim's own strikes; a receiver of the test's hears --osc-send, and what it hears matches
-// the recording's markers.
+// the recording's markers; kovex passes both on. Another address is listened on only inside a
+// network namespace of the test's own.
 #include <gtest/gtest.h>
 #include <lo/lo.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -220,6 +222,51 @@ TEST_F(OscSent, ReceiverHearsEveryBeatAndStrikeOfATakeInOrder) {
         }
     }
     EXPECT_TRUE(stick2) << "stick 2's strike went unheard";
+}
+
+class OscAddress : public ConductorStage {};
+
+// Only the loopback address goes unsaid. Every interface is listened on inside a network
+// namespace of the test's own, where nothing else can reach it.
+TEST_F(OscAddress, ListeningBeyondTheLoopbackIsSaidInOneLine) {
+    launcher = {"/usr/bin/unshare", "--net"};
+    if (geteuid() != 0) {
+        launcher.push_back("--map-root-user");
+    }
+    launcher.push_back("--");
+    startReady({"--osc-listen", "0.0.0.0:9000"});
+    EXPECT_NE(program->screen().find("conductor: listening for OSC on 0.0.0.0:9000: whoever "
+                                     "reaches it can strike, move on and silence the music\n"),
+              std::string::npos)
+        << program->screen();
+}
+
+TEST_F(OscAddress, ListeningOnTheLoopbackSaysNothing) {
+    startReady({"--osc-listen", std::to_string(freePort())});
+    EXPECT_EQ(program->screen().find("OSC"), std::string::npos) << program->screen();
+}
+
+// A datagram that is no OSC and a message to an address nothing maps: the music goes on, and
+// the end counts them in one line.
+TEST_F(OscAddress, IgnoredMessagesAreCountedInOneLineAtTheEnd) {
+    const int port = freePort();
+    startReady({"--osc-listen", std::to_string(port)});
+    std::string error;
+    const auto sender = platform::DatagramSocket::aim("127.0.0.1", port, error);
+    ASSERT_TRUE(sender) << error;
+    const char garbage[] = "not OSC";
+    sender->send(garbage, sizeof garbage);
+    lo_address target = lo_address_new("127.0.0.1", std::to_string(port).c_str());
+    lo_send(target, "/nobody/maps/this", "i", 1);
+    lo_send(target, "/kovex/next", "");
+    lo_address_free(target);
+    ASSERT_TRUE(program->waitForText("SCORE1       \n")) << program->screen();
+    program->type("Q");
+    EXPECT_EQ(program->waitForExit(), 0);
+    EXPECT_NE(program->screen().find("conductor: OSC ignored 1 unreadable or malformed and 1 "
+                                     "unmapped messages; --help lists what it takes"),
+              std::string::npos)
+        << program->screen();
 }
 
 // kovex passes both on: a strike of stick 2 sent to --osc-listen comes back through --osc-send.

@@ -48,6 +48,18 @@ std::string compiled(const std::string& text) {
     return eventLines(score);
 }
 
+MidiToScore::Options beatOf(double quarters) {
+    MidiToScore::Options options;
+    options.meter.beatQuarters = quarters;
+    return options;
+}
+
+MidiToScore::Options tickOf(int ms) {
+    MidiToScore::Options options;
+    options.tickMs = ms;
+    return options;
+}
+
 struct Conversion {
     const char* name;
     Bytes file;
@@ -152,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                    // The first beat, 720 ms, sets a tick of 15 ms.
                    "0 tempo 60 0\n0 channel 1 0\n0 velocity 1 0 4\n0 measure\n0 beat\n"
                    "0 note 1 60 100\n48 beat\n48 measure\n0 beat\n48 beat\n48 noteoff 1 60",
-                   "", MidiToScore::Options{1.5, 0}},
+                   "", beatOf(1.5)},
         Conversion{
             "HoldAndFermataMarkersBecomeHoldPoints",
             midiFileBytes(0, 48,
@@ -167,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                    midiFileBytes(0, 48, {events({kTempo, kNoteOn, {0x30, 0x80, 60, 64}})}),
                    "0 tempo 16 1\n0 channel 1 0\n0 velocity 1 0 4\n0 measure\n0 beat\n"
                    "0 note 1 60 100\n24 noteoff 1 60",
-                   "", MidiToScore::Options{0, 20}},
+                   "", tickOf(20)},
         Conversion{
             "FormatOneTracksChannelsProgramsControllersAndBends",
             midiFileBytes(
@@ -185,36 +197,53 @@ INSTANTIATE_TEST_SUITE_P(
 struct FirstBeat {
     const char* name;
     Bytes tempo;
-    int tickMs;
+    // The tick for the whole-millisecond player, and the one chosen for exact timing.
+    int wholeMillisecondTick;
+    int tick;
 };
 
 std::ostream& operator<<(std::ostream& os, const FirstBeat& c) {
     return os << c.name;
 }
 
-class DefaultTick : public ::testing::TestWithParam<FirstBeat> {};
+class DefaultTick : public ::testing::TestWithParam<FirstBeat> {
+  protected:
+    // The tick's length, checked against the score's TempoSet, and the largest move.
+    std::pair<int, double> converted(bool wholeMillisecondTempo) {
+        const Bytes bytes =
+            midiFileBytes(0, 96, {events({GetParam().tempo, kNoteOn, {0x32, 0x80, 60, 0}})});
+        MidiFile file;
+        EXPECT_TRUE(file.read(bytes.data(), bytes.size()));
+        MidiToScore::Options options;
+        options.wholeMillisecondTempo = wholeMillisecondTempo;
+        MidiToScore converter(options);
+        Bytes score;
+        EXPECT_TRUE(converter.convert(file, score));
+        EXPECT_EQ(score[3] + 64 * score[4], 4 * converter.getTickMs());
+        return {converter.getTickMs(), converter.getLargestShiftMs()};
+    }
+};
 
-TEST_P(DefaultTick, IsTheWholeNumberNearestToA48thOfTheFirstBeat) {
-    const Bytes bytes =
-        midiFileBytes(0, 96, {events({GetParam().tempo, kNoteOn, {0x32, 0x80, 60, 0}})});
-    MidiFile file;
-    ASSERT_TRUE(file.read(bytes.data(), bytes.size()));
-    MidiToScore converter({});
-    Bytes score;
-    ASSERT_TRUE(converter.convert(file, score));
-    EXPECT_EQ(converter.getTickMs(), GetParam().tickMs);
-    EXPECT_EQ(score[3], 4 * GetParam().tickMs % 64);
-    EXPECT_EQ(score[4], 4 * GetParam().tickMs / 64);
-    // The note-off at tick 50 of 96 falls between score ticks.
-    EXPECT_GT(converter.getLargestShiftMs(), 0);
-    EXPECT_LE(converter.getLargestShiftMs(), GetParam().tickMs / 2.0);
+// The note-off at tick 50 of 96 falls between the ticks of a 48th of the beat.
+TEST_P(DefaultTick, ForTheWholeMillisecondPlayerIsTheWholeNumberNearestToA48thOfTheFirstBeat) {
+    const auto [tick, shift] = converted(true);
+    EXPECT_EQ(tick, GetParam().wholeMillisecondTick);
+    EXPECT_GT(shift, 0);
+    EXPECT_LE(shift, tick / 2.0);
 }
 
+TEST_P(DefaultTick, IsTheLongestUpToA48thOfTheFirstBeatThatMovesNoEventByMoreThanHalfAMillisecond) {
+    const auto [tick, shift] = converted(false);
+    EXPECT_EQ(tick, GetParam().tick);
+    EXPECT_LE(shift, 0.5);
+}
+
+// The note-off comes at 260.417 ms at 120 bpm, 312.5 ms at 100 bpm and 781.25 ms at 40 bpm.
 INSTANTIATE_TEST_SUITE_P(
     Tempos, DefaultTick,
-    ::testing::Values(FirstBeat{"WithoutTempoEvent120Bpm", {}, 10},
-                      FirstBeat{"At100Bpm", {0x00, 0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0}, 12},
-                      FirstBeat{"At40Bpm", {0x00, 0xFF, 0x51, 0x03, 0x16, 0xE3, 0x60}, 31}),
+    ::testing::Values(FirstBeat{"WithoutTempoEvent120Bpm", {}, 10, 10},
+                      FirstBeat{"At100Bpm", {0x00, 0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0}, 12, 12},
+                      FirstBeat{"At40Bpm", {0x00, 0xFF, 0x51, 0x03, 0x16, 0xE3, 0x60}, 31, 11}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MidiToScore, AFileWithoutTracksIsRefused) {
@@ -232,7 +261,7 @@ TEST(MidiToScore, LongWaitsBecomeRestsAndAFileOfDaysIsRefused) {
     MidiFile file;
     const Bytes note = midiFileBytes(0, 48, {events({kTempo, kNoteOn, {0x30, 0x80, 60, 0}})});
     ASSERT_TRUE(file.read(note.data(), note.size()));
-    MidiToScore converter({0, 1});
+    MidiToScore converter(tickOf(1));
     Bytes score;
     ASSERT_TRUE(converter.convert(file, score));
     // 480 ticks of 1 ms: a rest of 255 ticks, then the note-off 225 ticks after it.

@@ -194,8 +194,9 @@ TEST(ScoreToMidi, EachBeatIsAQuarterAsLongAsTheBeatSoTheBarsAreTheMeasures) {
     EXPECT_NEAR(tempoMap.milliseconds(file.getEndTick()), 6490, 0.5);
 }
 
-// 97 bpm, whose beats fall between the 13 ms score ticks, 3/4 and then 4/4 with a tempo
-// change inside a bar, and silence at the end.
+// 97 bpm, whose beats fall between the 13 ms score ticks of a conversion for the
+// whole-millisecond player, 3/4 and then 4/4 with a tempo change inside a bar, and silence at
+// the end.
 TEST(ScoreToMidi, AMidiFileWrittenBackKeepsItsBarLinesAndItsEnd) {
     const Bytes bytes = testsupport::midiFileBytes(
         1, 96,
@@ -208,7 +209,9 @@ TEST(ScoreToMidi, AMidiFileWrittenBackKeepsItsBarLinesAndItsEnd) {
           0x83, 0x11, 0x90, 64, 90, 0x83, 0x00, 0x80, 64, 0}});  // 720 to 1104
     MidiFile original;
     ASSERT_TRUE(original.read(bytes.data(), bytes.size())) << original.getError();
-    MidiToScore converter({});
+    MidiToScore::Options coarse;
+    coarse.wholeMillisecondTempo = true;
+    MidiToScore converter(coarse);
     Bytes score;
     ASSERT_TRUE(converter.convert(original, score)) << converter.getError();
     ASSERT_EQ(converter.getTickMs(), 13);

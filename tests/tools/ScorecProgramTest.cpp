@@ -37,6 +37,10 @@ std::string replaced(std::string text, const std::string& word, const std::strin
     return text;
 }
 
+const char* const kUsage =
+    "usage: scorec [--beat QUARTERS] [--beats-per-bar N|METER=N,...] [--beats FILE] "
+    "[--tick-ms N] [--dynamics strike|height|dial] INPUT OUTPUT\n";
+
 const Bytes kGoodFile = testsupport::midiFileBytes(
     0, 96,
     {{0x00, 0xF0, 0x01, 0xF7, 0x00, 0x90, 60, 100, 0x32, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00}});
@@ -45,7 +49,7 @@ struct Refusal {
     const char* name;
     Bytes input;
     const char* arguments;  // IN and OUT stand for the paths
-    const char* printed;
+    std::string printed;
     const char* inputName = "in.mid";
 };
 
@@ -101,24 +105,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "IN OUT",
                 "scorec: in.txt: line 2: \"\\x1b[2J\\xff\" is not a delta in ticks\n",
                 "in.txt"},
-        Refusal{
-            "BadTickLength", kGoodFile, "--tick-ms 0 IN OUT",
-            "scorec: --tick-ms takes whole milliseconds from 1 to 4095, not 0\n"
-            "usage: scorec [--beat QUARTERS] [--tick-ms N] [--dynamics strike|height|dial] INPUT "
-            "OUTPUT\n"
-            "(scorec --help tells more)\n"},
-        Refusal{
-            "UnknownDynamics", kGoodFile, "--dynamics loud IN OUT",
-            "scorec: --dynamics takes strike, height or dial, not loud\n"
-            "usage: scorec [--beat QUARTERS] [--tick-ms N] [--dynamics strike|height|dial] INPUT "
-            "OUTPUT\n"
-            "(scorec --help tells more)\n"},
-        Refusal{
-            "BadBeat", kGoodFile, "--beat half IN OUT",
-            "scorec: --beat takes a length in quarter notes, such as 2 or 1.5, not half\n"
-            "usage: scorec [--beat QUARTERS] [--tick-ms N] [--dynamics strike|height|dial] INPUT "
-            "OUTPUT\n"
-            "(scorec --help tells more)\n"}),
+        Refusal{"BadTickLength", kGoodFile, "--tick-ms 0 IN OUT",
+                "scorec: --tick-ms takes whole milliseconds from 1 to 4095, not 0\n" +
+                    std::string(kUsage) + "(scorec --help tells more)\n"},
+        Refusal{"UnknownDynamics", kGoodFile, "--dynamics loud IN OUT",
+                "scorec: --dynamics takes strike, height or dial, not loud\n" +
+                    std::string(kUsage) + "(scorec --help tells more)\n"},
+        Refusal{"BadBeat", kGoodFile, "--beat half IN OUT",
+                "scorec: --beat takes a length in quarter notes, such as 2 or 1.5, not half\n" +
+                    std::string(kUsage) + "(scorec --help tells more)\n"},
+        // 7 is no note of a time signature.
+        Refusal{"BadBeatsPerBar", kGoodFile, "--beats-per-bar 6/8=2,6/7=2 IN OUT",
+                "scorec: --beats-per-bar takes a number of beats (1 to 64) or meters with theirs, "
+                "such as 6/8=6,3/8=1, not 6/8=2,6/7=2\n" +
+                    std::string(kUsage) + "(scorec --help tells more)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Larger than the 64 MiB scorec once read of any input.
@@ -213,7 +213,8 @@ TEST(Scorec, ConvertsAMidiFileAndSaysWhatMovedAndWhatItDropped) {
     const Finished run = scorec(dir.file("song") + " " + dir.file("song.p"));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.printed,
-              "scorec: 10 ms a score tick; events moved onto it by up to 0.417 ms\n"
+              "scorec: 4/4 in 4 beats of 1 quarter; no pickup; 1 bar, 1 beat; a tick of 10 ms, "
+              "events moved by up to 0.417 ms\n"
               "scorec: dropped 1 SysEx messages\n");
     EXPECT_FALSE(testsupport::readFileBytes(dir.file("song.p")).empty());
 }

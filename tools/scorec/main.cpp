@@ -2,7 +2,6 @@
 // scores. `scorec --help` tells how a MIDI file becomes a score.
 #include <filesystem>
 #include <fstream>
-#include <iomanip>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -11,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "conductor/score/ConversionChoice.h"
 #include "conductor/score/DynamicsChoice.h"
 #include "conductor/score/MidiToScore.h"
 #include "conductor/score/ScoreCompiler.h"
@@ -23,8 +23,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const char* const kUsage =
-    "usage: scorec [--beat QUARTERS] [--tick-ms N] [--dynamics strike|height|dial] INPUT OUTPUT\n";
+const std::string kUsage = std::string("usage: scorec ") + ConversionChoice::kUsage +
+                           " [--dynamics strike|height|dial] INPUT OUTPUT\n";
 const char* const kOptions =
     "  -h, --help     this text\n"
     "  -V, --version  the name and version\n";
@@ -172,11 +172,7 @@ bool readInput(const std::string& path, Bytes& bytes) {
 }
 
 void reportConversion(const MidiToScore& converter) {
-    if (converter.getLargestShiftMs() >= 0.0005) {
-        std::cout << "scorec: " << converter.getTickMs()
-                  << " ms a score tick; events moved onto it by up to " << std::fixed
-                  << std::setprecision(3) << converter.getLargestShiftMs() << " ms\n";
-    }
+    std::cout << "scorec: " << converter.summary() << '\n';
     std::string dropped;
     for (const auto& [kind, count] : converter.getDropped()) {
         dropped += (dropped.empty() ? "" : ", ") + std::to_string(count) + " " + kind;
@@ -193,25 +189,6 @@ struct Arguments {
     std::vector<std::string> paths;
 };
 
-// The error, or empty when the value is fine.
-std::string setBeat(const std::string& value, Arguments& arguments) {
-    const std::optional<double> quarters = CommandLine::number(value, false);
-    if (!quarters || !(*quarters > 0) || *quarters > 64) {
-        return "--beat takes a length in quarter notes, such as 2 or 1.5, not " + value;
-    }
-    arguments.options.beatQuarters = *quarters;
-    return "";
-}
-
-std::string setTickMs(const std::string& value, Arguments& arguments) {
-    const std::optional<double> ms = CommandLine::number(value, true);
-    if (!ms || *ms < 1 || *ms > MidiToScore::kMaxTickMs) {
-        return "--tick-ms takes whole milliseconds from 1 to 4095, not " + value;
-    }
-    arguments.options.tickMs = static_cast<int>(*ms);
-    return "";
-}
-
 std::string setDynamics(const std::string& value, Arguments& arguments) {
     arguments.dynamics = DynamicsChoice::named(value);
     return arguments.dynamics ? "" : DynamicsChoice::refusal(value);
@@ -220,17 +197,19 @@ std::string setDynamics(const std::string& value, Arguments& arguments) {
 // Empty when the conversion goes on; otherwise the status to exit with at once.
 std::optional<int> parseArguments(int argc, char** argv, Arguments& arguments) {
     std::string wrong;
-    const auto take = [&](std::string (*set)(const std::string&, Arguments&)) {
+    const auto take = [&](std::string (*set)(const std::string&, MidiToScore::Options&)) {
         return [&wrong, &arguments, set](const std::string& value) {
             arguments.converting = true;
-            const std::string error = set(value, arguments);
+            const std::string error = set(value, arguments.options);
             wrong = wrong.empty() ? error : wrong;
             return true;
         };
     };
-    CommandLine line("scorec", std::string(kUsage) + kOptions + kHelp);
-    line.value("--beat", "QUARTERS", "", take(setBeat));
-    line.value("--tick-ms", "N", "", take(setTickMs));
+    CommandLine line("scorec", kUsage + kOptions + kHelp);
+    line.value("--beat", "QUARTERS", "", take(ConversionChoice::setBeat));
+    line.value("--beats-per-bar", "N|METER=N,...", "", take(ConversionChoice::setBeatsPerBar));
+    line.value("--beats", "FILE", "", take(ConversionChoice::setBeatList));
+    line.value("--tick-ms", "N", "", take(ConversionChoice::setTickMs));
     line.value("--dynamics", DynamicsChoice::kWords, "",
                [&wrong, &arguments](const std::string& value) {
                    const std::string error = setDynamics(value, arguments);
@@ -280,7 +259,7 @@ int fromScore(Bytes input, const Arguments& arguments) {
     const std::string& inputPath = arguments.paths[0];
     const std::string& outputPath = arguments.paths[1];
     if (arguments.converting) {
-        return failure("--beat and --tick-ms apply to a MIDI INPUT only");
+        return failure("--beat, --beats-per-bar, --beats and --tick-ms apply to a MIDI INPUT only");
     }
     Bytes score;
     if (endsWith(inputPath, ".p")) {
