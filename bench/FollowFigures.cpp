@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "bench/Figures.h"
-#include "bench/InProcessPlayer.h"
 #include "conductor/follow/BeatFollower.h"
 #include "conductor/score/MidiToScore.h"
+#include "tests/support/InProcessPlayer.h"
 #include "toolkit/MidiFile.h"
 
 namespace figures {
@@ -116,14 +116,14 @@ struct Take {
 };
 
 Take take(const Bytes& score, double ticksPerBeat, const Performance& performance, bool follow) {
-    using Mode = InProcessPlayer::Mode;
-    InProcessPlayer player(score, follow ? Mode::Follow : Mode::WholeMillisecond);
+    using Mode = testsupport::InProcessPlayer::Mode;
+    testsupport::InProcessPlayer player(score, follow ? Mode::Follow : Mode::WholeMillisecond);
     player.play(performance.strikes, performance.strikes.back() + 4 * kBeatMs);
     Take result;
     result.beatNotes.resize(kBeats);
     std::vector<std::vector<int>> counts(2, std::vector<int>(kBeats, 0));
     std::vector<double> halfBeatTimes;
-    for (const InProcessPlayer::Onset& onset : player.onsets()) {
+    for (const testsupport::InProcessPlayer::Onset& onset : player.onsets()) {
         const int beat = onset.key - kFirstKey;
         if (onset.channel > 1 || beat < 0 || beat >= kBeats) {
             continue;

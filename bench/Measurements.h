@@ -7,7 +7,7 @@
 #include "bench/MidiTap.h"
 #include "bench/Program.h"
 #include "bench/ResultTable.h"
-#include "bench/Samples.h"
+#include "tests/support/Samples.h"
 
 // The measuring steps that the figures of both programs share.
 namespace measure {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/Figures.h"
-#include "bench/InProcessPlayer.h"
+#include "tests/support/InProcessPlayer.h"
 #include "conductor/score/MidiToScore.h"
 #include "toolkit/MidiFile.h"
 #include "toolkit/MidiTempoMap.h"
@@ -20,6 +20,7 @@ namespace figures {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testsupport::InProcessPlayer;
 using Mode = InProcessPlayer::Mode;
 using Source = InProcessPlayer::Source;
 

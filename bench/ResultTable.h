@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/Samples.h"
+#include "tests/support/Samples.h"
 
 // The figures of one bench run, printed as one table: median, 99th percentile and maximum of
 // each, with a note that puts the figure in context (its floor, a drift, a count).

@@ -29,7 +29,8 @@
 // listener, whose thread queues on the baton's port, ends before that port), the leads of
 // the rig, whose MIDI clock so ends with a Stop whichever way the program ends, the live view,
 // which so hears that last Stop, and last the recording, which so keeps the synthesizer's reset
-// too.
+// too where the program ends through exit; the way out of main saves it first, as its outcome
+// decides the exit status.
 MidiRecorder recorder;
 LiveView view;
 Leads leads;
@@ -168,6 +169,8 @@ int main(int argc, char** argv) {
     batonPort.bindConductor(silenceAll, [] { scorePlayer.nextScore(); });
     batonPort.bindPositionReports([] { scorePlayer.tellSticks(); });
     Conductor conductor;
-    return BatonInterface({batonPort, synthOut, otherComputerPort}, conductor, silenceAll, named)
-        .run();
+    const int status =
+        BatonInterface({batonPort, synthOut, otherComputerPort}, conductor, silenceAll, named)
+            .run();
+    return recording.finish(recorder, status);
 }

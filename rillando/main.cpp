@@ -17,7 +17,9 @@ int currentTime = 0;
 double passTime = 0.0;
 // Built in this order before main runs, destroyed in the reverse order after it returns: the
 // clock, then the port, which resets and closes its devices, then the sweeps, which are given
-// the port at every call, and last the recording, which so keeps the port's reset too.
+// the port at every call, and last the recording, which so keeps the port's reset too where the
+// program ends through exit; the way out of main saves it first, as its outcome decides the
+// exit status.
 MidiRecorder recorder;
 SweepGenerator sweepGenerator(currentTime);
 MidiHistoryPort synthPort(kSynthPortOptions);
@@ -81,5 +83,6 @@ int main(int argc, char** argv) {
         return *status;
     }
     Rillando rillando;
-    return SynthInterface(synthPort, rillando, named).run();
+    const int status = SynthInterface(synthPort, rillando, named).run();
+    return recording.finish(recorder, status);
 }

@@ -18,8 +18,14 @@ class RecordingOption {
 
     // Empty when the program goes on: without the option, or with the output recorded from now
     // on. Otherwise the status the program ends with, after one line on the error stream
-    // saying why: 2 when the file exists already, 1 when it cannot be written.
+    // saying why: 2 when the file exists already, 1 when it cannot be written. A save that
+    // fails later is told on the error stream as it happens.
     std::optional<int> start(MidiRecorder& recorder, MidiSender& output) const;
+
+    // The program's last step, once its run has ended with the status: the recording's last
+    // save, with what the synthesizer's reset will send. The status to end with: 1 in place of
+    // 0 when the take could not be saved whole.
+    int finish(MidiRecorder& recorder, int status) const;
 
   private:
     const CommandLine& line;

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <iostream>
 
 #include "toolkit/platform/FilePaths.h"
 #include "toolkit/platform/MillisecondCounter.h"
@@ -25,17 +24,18 @@ std::string recordedAt() {
 
 }  // namespace
 
-platform::NewFile MidiRecorder::open(const std::string& recordingPath) {
+platform::FileWrite MidiRecorder::open(const std::string& recordingPath, Teller teller) {
     path = recordingPath;
+    tell = std::move(teller);
     file.setFormat(0);
     file.setTicksPerQuarter(kTicksPerQuarter);
     file.addTrack();
     file.addMeta(0, 0, MidiFile::kTempo, kHalfSecondQuarter);
     file.addMeta(0, 0, MidiFile::kText, recordedAt());
     const std::vector<std::uint8_t> empty = file.write();
-    const platform::NewFile made = platform::makeFile(
+    const platform::FileWrite made = platform::makeFile(
         path, std::string_view(reinterpret_cast<const char*>(empty.data()), empty.size()));
-    if (made != platform::NewFile::kMade) {
+    if (!made) {
         return made;
     }
     startMs = platform::millisecondCounter();
@@ -86,13 +86,18 @@ void MidiRecorder::flushLoop() {
         wake.wait_for(guard, std::chrono::milliseconds(kFlushMs));
         if (!stopping && !pending.empty()) {
             guard.unlock();
-            flush();
+            const bool failedBefore = !failure.empty();
+            if (!flush() && !failedBefore) {
+                tell("cannot save " + path + ": " + failure + "; it keeps the take's first " +
+                     keptLength() + ", and saving is tried again every second");
+            }
             guard.lock();
         }
     }
 }
 
 bool MidiRecorder::flush() {
+    const std::uint32_t upTo = elapsed();
     std::vector<Entry> taken;
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -105,12 +110,21 @@ bool MidiRecorder::flush() {
             file.addChannelMessage(0, entry.ms, entry.status, entry.data1, entry.data2);
         }
     }
-    return platform::replaceFileContents(path, file.write());
+    const platform::FileWrite written = platform::replaceFileContents(path, file.write());
+    if (written) {
+        keptMs = upTo;
+    }
+    failure = written.problem;
+    return static_cast<bool>(written);
 }
 
-void MidiRecorder::close() {
+std::string MidiRecorder::keptLength() const {
+    return std::to_string(keptMs / 1000) + " s";
+}
+
+bool MidiRecorder::close() {
     if (!started) {
-        return;
+        return true;
     }
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -122,9 +136,16 @@ void MidiRecorder::close() {
     if (!anything) {
         std::error_code error;
         std::filesystem::remove(path, error);
-        return;
+        return true;
     }
-    if (!flush()) {
-        std::cerr << "The recording could not be written to " << path << std::endl;
+    const bool toldFailure = !failure.empty();
+    if (flush()) {
+        if (toldFailure) {
+            tell(path + " is saved whole after all");
+        }
+        return true;
     }
+    tell("the take could not be saved whole: " + failure + "; " + path + " keeps its first " +
+         keptLength() + " of " + std::to_string(elapsed() / 1000) + " s");
+    return false;
 }

@@ -365,8 +365,10 @@ void BatonLink::writeCalibrationFile() {
     }
     std::ostringstream text;
     calibration.write(text);
-    if (!platform::replaceFileContents(platform::hostPath(*calibrationFileName), text.str())) {
-        std::cerr << kNoFile << std::endl;
+    const std::string path = platform::hostPath(*calibrationFileName);
+    if (const platform::FileWrite written = platform::replaceFileContents(path, text.str());
+        !written) {
+        std::cerr << kNoFile << "\n" << path << ": " << written.problem << std::endl;
         return;
     }
     std::cout << "Wrote calibration data file: " << *calibrationFileName << std::endl;

@@ -14,6 +14,9 @@ constexpr int kStartSpreadWeight = 4;
 // How fast the scale of the rehearsal's beats follows the take: the share of each new beat.
 constexpr double kScaleFollows = 0.2;
 constexpr double kRobustSpread = 1.4826;
+// A margin longer than this would take the strike of the beat after a missed one for its late
+// strike.
+constexpr double kLongestMargin = 0.4;
 
 }  // namespace
 
@@ -87,8 +90,9 @@ double BeatFollower::missingAfter(long long position, int number) const {
     const double length = predictedLength(number - 1, ticks);
     const double doubt = predictor.nextBeatSpread(ticks) / length;
     const double spread = std::hypot(lengthSpread(), doubt);
-    return predictedTime(position, number) +
-           std::max(waitShare, kMissingAfterSpreads * spread) * length;
+    return predictedTime(position, number) + std::clamp(kMissingAfterSpreads * spread, waitShare,
+                                                        std::max(waitShare, kLongestMargin)) *
+                                                 length;
 }
 
 BeatFollower::Strike BeatFollower::strike(const Place& place) {

@@ -23,10 +23,14 @@ struct JackTransportLead::Client {
     Anchor shared;
     Anchor seen;
 
+    // Deactivated while its timebase callback is still set: libjack ends the client's process
+    // thread at deactivation only when a callback needs it, so a timebase released first left
+    // that thread running into the closed client (a crash at exit). Deactivation gives up the
+    // timebase too.
     ~Client() {
         if (jack != nullptr) {
             jack_transport_stop(jack);
-            jack_release_timebase(jack);
+            jack_deactivate(jack);
             jack_client_close(jack);
         }
     }

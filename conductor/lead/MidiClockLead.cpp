@@ -29,7 +29,7 @@ void MidiClockLead::started(const Position& at) {
         // A device takes a new song position only while stopped.
         queue({kStop});
     }
-    const int position = std::min(at.fileBeat * kSixteenthsPerBeat, kLargestSongPosition);
+    const int position = std::clamp(at.fileBeat * kSixteenthsPerBeat, 0, kLargestSongPosition);
     queue({kSongPosition, static_cast<std::uint8_t>(position & 0x7F),
            static_cast<std::uint8_t>(position >> 7)});
     queue({at.fileBeat == 0 ? kStart : kContinue});
@@ -55,8 +55,9 @@ void MidiClockLead::beat(const Beat& beat) {
         std::chrono::duration<double, std::milli>(msPerBeat));
     spanStart = Clock::now();
     // A beat that comes on time has its first clock now; one that comes early, with clocks of
-    // the beat before still owed, keeps them apart from the clock just sent.
-    if (early && sent > 0) {
+    // the beat before still owed, keeps them apart from the clock just sent. A beat whose
+    // clocks are all out already (the same beat again, or one before it) asks for none.
+    if (early && sent > 0 && target > spanFirst) {
         spanStart = std::max(spanStart, lastSent + spanLength / (target - spanFirst));
     }
     wake.notify_one();

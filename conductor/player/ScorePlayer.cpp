@@ -98,7 +98,11 @@ bool ScorePlayer::openScore(const std::string& name) {
     // the score start where its first event is read.
     convertedPiece = nullptr;
     startUnmarked = reader.open(name + ".p") || openMidiFile(name + ".mid");
-    beatsRead = 0;
+    // The beat playback waits at is the opened score's first, from which the leads start anew.
+    beatsRead = hasPending && pending.type == Beat ? 1 : 0;
+    if (startUnmarked && canPlay()) {
+        announceStart();
+    }
     return startUnmarked;
 }
 

@@ -169,7 +169,8 @@ TEST_F(CalibrationFileTest, WriteThatCannotCreateTheFileSaysSoAndLeavesNothing) 
     ::testing::internal::CaptureStderr();
     link.writeCalibrationFile();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Cannot write calib file--no file pointer\n");
+              "Cannot write calib file--no file pointer\n" + out.file("missing-folder/calib.def") +
+                  ": no such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(out.file("missing-folder")));
 }
 

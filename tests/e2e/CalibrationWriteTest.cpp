@@ -56,9 +56,10 @@ TEST_F(CalibrationWrite, KeepsThePermissionBitsOfTheFile) {
               fs::perms::owner_read | fs::perms::owner_write);
 }
 
-// The folder cannot take the new file beside calib.def: its name is held by a folder (so the
-// test holds for a user whom no permission stops, root among them).
-TEST_F(CalibrationWrite, WritesInPlaceWhenNoNewFileFitsBesideIt) {
+// What stands beside calib.def under the name of an old writer's new file is another's: the
+// new calibration is made under a name of its own (so the test holds for a user whom no
+// permission stops, root among them).
+TEST_F(CalibrationWrite, LeavesWhatStandsBesideItUnderANameOfItsOwn) {
     testsupport::writeText(work("calib.def"), kOldCalibration);
     fs::create_directory(work("calib.def.new"));
     writeWithW();
@@ -66,12 +67,24 @@ TEST_F(CalibrationWrite, WritesInPlaceWhenNoNewFileFitsBesideIt) {
     EXPECT_TRUE(fs::is_directory(work("calib.def.new")));
 }
 
-// Every name of a file with several links goes on sharing it, so each reads the calibration.
-TEST_F(CalibrationWrite, WritesEveryHardLinkOfTheFile) {
+// A file with several links cannot be replaced without parting its names, nor written in
+// place without the risk of a write cut short: W says so and leaves every name as it was.
+TEST_F(CalibrationWrite, AFileWithSeveralHardLinksIsRefusedAndKeptForEveryName) {
     testsupport::writeText(work("calib.def"), kOldCalibration);
     fs::create_hard_link(work("calib.def"), data("baton.def"));
-    writeWithW();
-    EXPECT_TRUE(holdsANewCalibration(data("baton.def")));
+    startSimulator();
+    startReady();
+    program->type("W");
+    ASSERT_TRUE(
+        program->waitForText("Cannot write calib file--no file pointer\n"
+                             "calib.def: it has other hard links, which a new file "
+                             "in its place would part\n"))
+        << program->screen();
+    for (const std::string& name : {work("calib.def"), data("baton.def")}) {
+        EXPECT_EQ(testsupport::readFileBytes(name),
+                  std::vector<std::uint8_t>(kOldCalibration,
+                                            kOldCalibration + std::string(kOldCalibration).size()));
+    }
     EXPECT_EQ(fs::hard_link_count(work("calib.def")), 2u);
 }
 

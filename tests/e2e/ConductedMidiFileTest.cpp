@@ -16,6 +16,7 @@
 
 #include "MessageText.h"
 #include "tests/e2e/ConductorStage.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TakeFile.h"
 #include "tests/support/TestSupport.h"
 #include "toolkit/MidiFile.h"
@@ -494,12 +495,40 @@ INSTANTIATE_TEST_SUITE_P(Signals, RecordingEnded,
                                            Ending{"Terminate", SIGTERM}, Ending{"HangUp", SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A take that the disk has no room for is told at once and at the end, and the program's
+// status says it was not kept whole, as in rillando: the last save decides it, not the
+// way out through Q.
+TEST_F(ConductedMidiFile, ATakeTheDiskHasNoRoomForEndsWithStatus1) {
+    convertToFirstScore(kFiveBeats);
+    std::filesystem::create_directory(parent("disk"));
+    testsupport::SmallDisk disk(parent("disk"), 64);
+    if (!disk.problem().empty()) {
+        GTEST_SKIP() << disk.problem();
+    }
+    const std::string take = parent("disk/take.mid");
+    startReady({"--record", take});
+    disk.fill();
+    program->type("n");
+    ASSERT_TRUE(program->waitForText("conductor: --record: cannot save " + take +
+                                     ": no space left on device"))
+        << program->screen();
+    program->type("Q");
+    ASSERT_EQ(program->waitForExit(), 1) << program->screen();
+    EXPECT_NE(program->screen().find("conductor: --record: the take could not be saved whole: "
+                                     "no space left on device; " +
+                                     take + " keeps its first "),
+              std::string::npos)
+        << program->screen();
+    EXPECT_TRUE(e2e::recordingOf(take).has_value());
+}
+
 TEST_F(ConductedMidiFile, UnwritableRecordingIsRefusedBeforeAnyDeviceOpens) {
     start({"--record", parent("no/such/folder/take.mid")});
     ASSERT_EQ(program->waitForExit(), 1);
     EXPECT_EQ(program->screen(), "conductor: --record: cannot write " +
                                      parent("no/such/folder/take.mid") +
-                                     "; name a file in a folder you can write to\n");
+                                     ": no such file or directory; name a file in a folder "
+                                     "you can write to\n");
     EXPECT_FALSE(std::filesystem::exists(work("synth")));
     EXPECT_TRUE(batonBytes().empty());
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 
 #include "tests/e2e/MidiMessages.h"
 #include "tests/e2e/PtyProgram.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -133,9 +135,99 @@ TEST_F(Rillando, UnwritableRecordingIsRefusedBeforeAnyDeviceOpens) {
     ASSERT_EQ(program->waitForExit(), 1);
     EXPECT_EQ(program->screen(), "rillando: --record: cannot write " +
                                      dir.file("no/such/take.mid") +
-                                     "; name a file in a folder you can write to\n");
+                                     ": no such file or directory; name a file in a folder "
+                                     "you can write to\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("synth0")));
 }
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) {
+        ++count;
+    }
+    return count;
+}
+
+// A disk full from the start is told as a full disk, before any device opens.
+TEST_F(Rillando, ARecordingOnAFullDiskIsRefusedSayingTheDiskIsFull) {
+    std::filesystem::create_directory(dir.file("disk"));
+    testsupport::SmallDisk disk(dir.file("disk"), 64);
+    if (!disk.problem().empty()) {
+        GTEST_SKIP() << disk.problem();
+    }
+    disk.fill();
+    const std::string take = dir.file("disk/take.mid");
+    start(1, 1, {"--record", take});
+    ASSERT_EQ(program->waitForExit(), 1);
+    EXPECT_EQ(program->screen(), "rillando: --record: cannot write " + take +
+                                     ": no space left on device; free some space there, or "
+                                     "record to another disk\n");
+    EXPECT_FALSE(std::filesystem::exists(take));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("synth0")));
+}
+
+struct FillingDisk {
+    const char* name;
+    bool roomAtTheEnd;  // whether space is freed before the last save
+    int status;
+    const char* lastLine;  // TAKE stands for the take's path
+};
+std::ostream& operator<<(std::ostream& os, const FillingDisk& c) {
+    return os << c.name;
+}
+
+class RillandoOnAFillingDisk : public Rillando,
+                               public ::testing::WithParamInterface<FillingDisk> {};
+
+// The disk fills while the take grows: the failed save is told at once and once, though it is
+// tried every second; the take on disk stays the last complete one; the end says whether the
+// take was saved whole, and a take that was not ends the program with status 1.
+TEST_P(RillandoOnAFillingDisk, SaysSoAtOnceOnceAndAtTheEnd) {
+    std::filesystem::create_directory(dir.file("disk"));
+    testsupport::SmallDisk disk(dir.file("disk"), 64);
+    if (!disk.problem().empty()) {
+        GTEST_SKIP() << disk.problem();
+    }
+    const std::string take = dir.file("disk/take.mid");
+    startReady({"--record", take});
+    disk.fill();
+    const std::string failed = "rillando: --record: cannot save " + take +
+                               ": no space left on device; it keeps the take's first 0 s, and "
+                               "saving is tried again every second\n";
+    strike(90, 100);
+    ASSERT_TRUE(program->waitForText(failed)) << program->screen();
+    // Two saves more, each with something new to save.
+    for (int second = 0; second < 2; ++second) {
+        idle(1200);
+        strike(91 + second, 100);
+    }
+    ASSERT_TRUE(waitForNoteOns(3));
+    if (GetParam().roomAtTheEnd) {
+        std::filesystem::remove(dir.file("disk/filler"));
+    }
+    program->type("Q");
+    EXPECT_EQ(program->waitForExit(), GetParam().status) << program->screen();
+    const std::string screen = program->screen();
+    EXPECT_EQ(countOf(screen, "cannot save"), 1u) << screen;
+    std::string last = GetParam().lastLine;
+    last.replace(last.find("TAKE"), 4, take);
+    EXPECT_NE(screen.find("rillando: --record: " + last), std::string::npos) << screen;
+    const auto recording = e2e::recordingOf(take);
+    ASSERT_TRUE(recording.has_value());
+    EXPECT_EQ(e2e::messagesOf(*recording).empty(), !GetParam().roomAtTheEnd);
+    if (GetParam().roomAtTheEnd) {
+        EXPECT_EQ(e2e::messagesOf(*recording), sent());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Takes, RillandoOnAFillingDisk,
+    ::testing::Values(
+        FillingDisk{"StaysFull", false, 1,
+                    "the take could not be saved whole: no space left on device; TAKE keeps "
+                    "its first 0 s of "},
+        FillingDisk{"HasRoomAgainAtTheEnd", true, 0, "TAKE is saved whole after all"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A performer gives the same command again: after a start-up that ended in its dialog, which
 // leaves no empty take in the way, and after a crash, whose take stays as the crash left it.

@@ -35,7 +35,7 @@ class ToolkitErrorWhileNotesSound : public ::testing::TestWithParam<ToolkitError
 void playThenMisuse(const std::function<void()>& misuse, const std::string& recording) {
     static MidiRecorder recorder;
     static MidiSender synth;
-    if (recorder.open(recording) != platform::NewFile::kMade) {
+    if (!recorder.open(recording, [](const std::string&) {})) {
         std::exit(2);
     }
     synth.setRecorder(&recorder);

@@ -211,5 +211,25 @@ TEST_F(ClockLead, TheEndOfAScoreStopsAndTheNextStartsFromItsTop) {
     EXPECT_EQ(describe(systemMessages()), "242(0) 250 252 242(0) 250 ");
 }
 
+// A score opened with s during playback goes on from the beat playback waits at, counted as
+// its first: the clock stops, goes back to the top and starts again, and its clocks follow the
+// new count.
+TEST_F(ClockLead, AScoreOpenedWithSDuringPlaybackStartsTheClockAgainFromTheTop) {
+    startClock();
+    strikeAt({500, 500, 500});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    program->type("s");
+    ASSERT_TRUE(program->waitForText("type name of score file \n")) << program->screen();
+    program->type("score0\n");
+    ASSERT_TRUE(program->waitForText("playing existing .p file \n")) << program->screen();
+    const auto strikes = strikeAt({500, 500, 500, 500});
+    tap->waitForQuiet(200, 3000);
+    program->type("Q");
+    EXPECT_EQ(program->waitForExit(), 0) << program->screen();
+    tap->waitForQuiet(200, 3000);
+    EXPECT_EQ(describe(systemMessages()), "242(0) 250 252 242(0) 250 252 ");
+    EXPECT_LE(clocksBefore(strikes[3]) - clocksBefore(strikes[0]), 3 * kClocksPerBeat + 1);
+}
+
 }  // namespace
 }  // namespace lead

@@ -4,10 +4,12 @@
 #include <jack/jack.h>
 #include <jack/transport.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "conductor/lead/JackTransportLead.h"
 #include "tests/e2e/PtyProgram.h"
 #include "tests/lead/LeadStage.h"
 #include "tests/support/JackServer.h"
@@ -97,6 +99,33 @@ TEST_F(TransportLead, BarBeatAndTempoFollowTheScoreAndItsStrikes) {
         << position().bar << "|" << position().beat;
     program->type("Q");
     EXPECT_EQ(program->waitForExit(), 0) << program->screen();
+}
+
+// The threads of this process.
+long threadCount() {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                         std::filesystem::directory_iterator());
+}
+
+// Closed, the lead leaves none of libjack's threads behind: its client's process thread, left
+// running into the closed client, crashed the program at exit.
+TEST(TransportLeadClient, ClosingItEndsEveryThreadItStarted) {
+    const std::string serverName = "kovex-transport-" + std::to_string(::getpid());
+    testsupport::ScopedEnv serverVariable{"JACK_DEFAULT_SERVER", serverName};
+    testsupport::JackServer server{serverName};
+    ASSERT_TRUE(server.ready());
+    const long before = threadCount();
+    {
+        std::string error;
+        const std::unique_ptr<JackTransportLead> lead = JackTransportLead::open(error);
+        ASSERT_NE(lead, nullptr) << error;
+        lead->started({0, 0});
+        lead->beat({{0, 0}, 500, true});
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_GT(threadCount(), before);
+    }
+    EXPECT_TRUE(testsupport::waitFor([&] { return threadCount() == before; }, 3000))
+        << threadCount() << " threads, " << before << " before the lead";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 #include "toolkit/MidiFile.h"
 
@@ -217,6 +218,40 @@ TEST(Scorec, ConvertsAMidiFileAndSaysWhatMovedAndWhatItDropped) {
               "events moved by up to 0.417 ms\n"
               "scorec: dropped 1 SysEx messages\n");
     EXPECT_FALSE(testsupport::readFileBytes(dir.file("song.p")).empty());
+}
+
+std::string textOf(const std::string& path) {
+    const Bytes bytes = testsupport::readFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A file beside the output named as it is with .new added is the user's: it stays.
+TEST(Scorec, LeavesTheUsersFileNamedAsItsOutputAndNewAsItIs) {
+    testsupport::TempDir dir;
+    testsupport::writeBytes(dir.file("chorale.mid"), kGoodFile);
+    testsupport::writeText(dir.file("song.p.new"), "notes");
+    EXPECT_EQ(scorec(dir.file("chorale.mid") + " " + dir.file("song.p")).status, 0);
+    EXPECT_FALSE(testsupport::readFileBytes(dir.file("song.p")).empty());
+    EXPECT_EQ(textOf(dir.file("song.p.new")), "notes");
+}
+
+// On a full disk the earlier output stays whole, and scorec says why it failed.
+TEST(Scorec, KeepsAnEarlierOutputWholeOnAFullDiskAndEndsWithStatus1) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directory(dir.file("disk"));
+    testsupport::SmallDisk disk(dir.file("disk"), 64);
+    if (!disk.problem().empty()) {
+        GTEST_SKIP() << disk.problem();
+    }
+    testsupport::writeBytes(dir.file("chorale.mid"), kGoodFile);
+    const std::string output = dir.file("disk/out.p");
+    testsupport::writeText(output, "earlier");
+    disk.fill();
+    const Finished run = scorec(dir.file("chorale.mid") + " " + output);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.printed, "scorec: cannot write " + output +
+                               ": no space left on device; it is left as it was\n");
+    EXPECT_EQ(textOf(output), "earlier");
 }
 
 struct DynamicsCase {

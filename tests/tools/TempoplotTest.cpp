@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "conductor/score/ScoreCompiler.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/TempoplotChecks.h"
 #include "toolkit/MidiFile.h"
 #include "toolkit/MidiTempoMap.h"
-#include "tools/tempoplot/BeatTable.h"
 #include "toolkit/Recording.h"
+#include "tools/tempoplot/BeatTable.h"
 #include "tools/tempoplot/TempoPicture.h"
 #include "tools/tempoplot/WrittenTempo.h"
 
@@ -492,9 +493,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"AnUnwritablePicture",
                  kTake,
                  {"-o", "no/such/folder/take.png"},
-                 "tempoplot: cannot write no/such/folder/take.png\n",
+                 "tempoplot: cannot write no/such/folder/take.png: no such file or directory\n",
                  {"take.mid", "piece.p"}}),
     kCaseName);
+
+// On a full disk the picture drawn before stays whole, and tempoplot says why it failed.
+TEST(TempoplotPicture, OnAFullDiskTheEarlierPictureStaysAndTheStatusIs1) {
+    testsupport::TempDir dir;
+    testsupport::writeBytes(dir.file("take.mid"), kTake);
+    std::filesystem::create_directory(dir.file("disk"));
+    testsupport::SmallDisk disk(dir.file("disk"), 64);
+    if (!disk.problem().empty()) {
+        GTEST_SKIP() << disk.problem();
+    }
+    testsupport::writeText(dir.file("disk/take.png"), "the earlier picture");
+    disk.fill();
+    const Finished run = tempoplot(dir, {"take.mid", "-o", "disk/take.png"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tempoplot: cannot write disk/take.png: no space left on device\n");
+    EXPECT_EQ(text(testsupport::readFileBytes(dir.file("disk/take.png"))), "the earlier picture");
+}
 
 TEST(TempoplotPicture, PngHoldsTheTempoLineInItsPlotAtTheSizeAsked) {
     testsupport::TempDir dir;

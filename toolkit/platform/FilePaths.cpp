@@ -1,7 +1,9 @@
 #include "toolkit/platform/FilePaths.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 #include "toolkit/platform/DurableFile.h"
 
@@ -41,63 +43,98 @@ fs::path linkedFile(fs::path path) {
     return path;
 }
 
-bool writeInPlace(const fs::path& file, std::string_view contents) {
-    return writeDurably(file, contents, Opening::kEmptied, nullptr);
+// The system's words for a failure as the end of a line: "no space left on device".
+FileWrite failed(const std::error_code& error) {
+    std::string words = error.message();
+    if (!words.empty()) {
+        words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
+    }
+    return {FileWrite::kFailed, words, error == std::errc::no_space_on_device};
 }
 
-// The new contents are made beside the file, with its owner, group and permission bits where it
-// exists, and renamed over it; a file made afresh takes the usual ones.
-bool writeBesideAndRename(const fs::path& file, std::string_view contents, bool replacing) {
-    fs::path temporary = file;
-    temporary += ".new";
-    std::error_code error;
-    // What a write cut short left there; a folder of that name stays, and the file is written
-    // in place.
-    if (!fs::is_directory(fs::symlink_status(temporary, error))) {
-        fs::remove(temporary, error);
+FileWrite refused(const char* why) {
+    return {FileWrite::kFailed, why, false};
+}
+
+// A name beside the file for its new contents: the file's own name, a word of chance and
+// ".tmp", so that it is no user's file and says what it is should a power cut leave it there.
+fs::path nameBeside(const fs::path& file) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 chance{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string word(6, ' ');
+    for (char& letter : word) {
+        letter = kLetters[pick(chance)];
     }
-    if (!writeDurably(temporary, contents, Opening::kMade, replacing ? &file : nullptr)) {
-        return false;
+    fs::path name = file;
+    name += "." + word + ".tmp";
+    return name;
+}
+
+// The new contents are made beside the file under a name of their own, with its owner, group
+// and permission bits where it exists, and renamed over it; a file made afresh takes the usual
+// ones. A name that another took in the meantime is passed over for a new one.
+FileWrite writeBesideAndRename(const fs::path& file, std::string_view contents, bool replacing) {
+    constexpr int kNames = 100;
+    std::error_code error = std::make_error_code(std::errc::file_exists);
+    for (int tried = 0; tried < kNames && error == std::errc::file_exists; ++tried) {
+        const fs::path temporary = nameBeside(file);
+        error = writeDurably(temporary, contents, replacing ? &file : nullptr);
+        if (!error) {
+            error = renameDurably(temporary, file);
+            if (error) {
+                std::error_code ignored;
+                fs::remove(temporary, ignored);
+                return failed(error);
+            }
+        }
     }
-    if (renameDurably(temporary, file)) {
-        return true;
+    if (error == std::errc::operation_not_permitted && replacing) {
+        return refused("a new file in its place could not keep its owner and group");
     }
-    fs::remove(temporary, error);
-    return false;
+    return error ? failed(error) : FileWrite{FileWrite::kWritten, "", false};
 }
 
 }  // namespace
 
-bool replaceFileContents(const std::string& path, std::string_view contents) {
+FileWrite replaceFileContents(const std::string& path, std::string_view contents) {
     const fs::path file = linkedFile(path);
     std::error_code error;
     const fs::file_status status = fs::status(file, error);
     if (!fs::exists(status)) {
-        return writeBesideAndRename(file, contents, false) || writeInPlace(file, contents);
+        return writeBesideAndRename(file, contents, false);
+    }
+    // A rename would put a plain file where a device, a pipe or a folder stood, and part the
+    // names of a file with several hard links; written in place, the file would be cut by a
+    // write that fails.
+    if (!fs::is_regular_file(status)) {
+        return refused("it is not a plain file");
+    }
+    if (fs::hard_link_count(file, error) > 1) {
+        return refused("it has other hard links, which a new file in its place would part");
     }
     // Writing the file itself would be refused: so is its replacement.
-    if (!mayWrite(file)) {
-        return false;
+    if (const std::error_code refusal = mayWrite(file)) {
+        return failed(refusal);
     }
-    // A rename would part the names of a file with several hard links, and put a plain file
-    // where a device or a pipe stood.
-    if (!fs::is_regular_file(status) || fs::hard_link_count(file, error) > 1) {
-        return writeInPlace(file, contents);
-    }
-    return writeBesideAndRename(file, contents, true) || writeInPlace(file, contents);
+    return writeBesideAndRename(file, contents, true);
 }
 
-NewFile makeFile(const std::string& path, std::string_view contents) {
+FileWrite makeFile(const std::string& path, std::string_view contents) {
     const fs::path file = linkedFile(path);
     std::error_code error;
     if (fs::exists(fs::symlink_status(file, error))) {
-        return NewFile::kExists;
+        return {FileWrite::kExists, "it exists", false};
     }
-    return writeDurably(file, contents, Opening::kMade, nullptr) ? NewFile::kMade
-                                                                 : NewFile::kFailed;
+    error = writeDurably(file, contents, nullptr);
+    if (error == std::errc::file_exists) {
+        return {FileWrite::kExists, "it exists", false};
+    }
+    return error ? failed(error) : FileWrite{FileWrite::kWritten, "", false};
 }
 
-bool replaceFileContents(const std::string& path, const std::vector<std::uint8_t>& contents) {
+FileWrite replaceFileContents(const std::string& path, const std::vector<std::uint8_t>& contents) {
     return replaceFileContents(
         path, std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()));
 }

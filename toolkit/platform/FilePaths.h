@@ -19,23 +19,36 @@ std::string dataDirectory();
 // c:\kovex\data. Defined by each half.
 std::string installedDataDirectory();
 
+// What writing a file whole came to: written, or not, and then why, in words a line can end
+// with ("no space left on device"); what stood at the name is as it was then.
+struct FileWrite {
+    enum Outcome { kWritten, kExists, kFailed };
+    Outcome outcome = kFailed;
+    std::string problem;
+    // The disk, or the user's share of it, has no room for the file.
+    bool diskFull = false;
+
+    explicit operator bool() const { return outcome == kWritten; }
+};
+
 // Gives the file at the host path the contents, creating it when it is missing. Through a
 // symbolic link it writes the file the link names and keeps the link. The contents are
-// written beside the file, with its owner, group and permission bits, synced to the disk and
-// renamed over it, and the folder synced after, so a failed write or a power cut leaves the
-// old file or the new one whole; where no such file can be made beside it, and for a file
-// with several hard links (which a rename would part) or one that is no plain file, the file
-// is emptied and written in place. An existing file that this process may not open for writing
-// is refused as writing it in place would be, and left as it is. False when the file could not
-// be written. Every file the programs write whole (calib.def, recordings, scorec's output,
-// pictures) goes through here.
-bool replaceFileContents(const std::string& path, std::string_view contents);
-bool replaceFileContents(const std::string& path, const std::vector<std::uint8_t>& contents);
+// written to a new file beside it, under a name made for it that no user file has
+// ("take.mid.Xq3kZ8.tmp", made exclusively), with the file's owner, group and permission bits,
+// synced to the disk and renamed over it, and the folder synced after, so a failed write or a
+// power cut leaves the old file or the new one whole. The file itself is never written in
+// place, since a write that fails there (a full disk) would leave it cut: a file with several
+// hard links (which a rename would part), one that is no plain file, one whose owner or group
+// a new file cannot take, and one that this process may not open for writing are refused,
+// and left as they are. Nothing is removed but the program's own new file when its write
+// fails. Every file the programs write whole (calib.def, recordings, scorec's output,
+// pictures) goes through here; never kExists.
+FileWrite replaceFileContents(const std::string& path, std::string_view contents);
+FileWrite replaceFileContents(const std::string& path, const std::vector<std::uint8_t>& contents);
 
 // Makes the file at the host path with the contents, synced to the disk, where nothing stands
 // at that name yet (through a symbolic link: at the name the link gives); what stands there is
-// never touched.
-enum class NewFile { kMade, kExists, kFailed };
-NewFile makeFile(const std::string& path, std::string_view contents);
+// never touched (kExists).
+FileWrite makeFile(const std::string& path, std::string_view contents);
 
 }  // namespace platform

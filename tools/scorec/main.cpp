@@ -150,6 +150,12 @@ int failure(const std::string& message) {
     return 1;
 }
 
+// "cannot write out.p: no space left on device", and that an earlier OUTPUT stands as it was.
+std::string cannotWrite(const std::string& path, const platform::FileWrite& written) {
+    return "cannot write " + path + ": " + written.problem +
+           (std::filesystem::exists(path) ? "; it is left as it was" : "");
+}
+
 // Every byte, however many: scorec reads back whatever it writes.
 bool readInput(const std::string& path, Bytes& bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -248,8 +254,9 @@ int fromMidi(const Bytes& input, const Arguments& arguments) {
     if (arguments.dynamics) {
         DynamicsChoice::startScoreWith(*arguments.dynamics, score);
     }
-    if (!platform::replaceFileContents(outputPath, score)) {
-        return failure("cannot write " + outputPath);
+    if (const platform::FileWrite written = platform::replaceFileContents(outputPath, score);
+        !written) {
+        return failure(cannotWrite(outputPath, written));
     }
     reportConversion(converter);
     return 0;
@@ -281,9 +288,8 @@ int fromScore(Bytes input, const Arguments& arguments) {
         DynamicsChoice::startScoreWith(*arguments.dynamics, score);
     }
     const Bytes output = isMidiName(outputPath) ? ScoreToMidi().write(score) : score;
-    return platform::replaceFileContents(outputPath, output)
-               ? 0
-               : failure("cannot write " + outputPath);
+    const platform::FileWrite written = platform::replaceFileContents(outputPath, output);
+    return written ? 0 : failure(cannotWrite(outputPath, written));
 }
 
 }  // namespace

@@ -118,11 +118,11 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
 
 // Writes the file whole or not at all; false, having said so, when it cannot.
 bool writeFile(const std::string& path, const std::string& bytes) {
-    if (platform::replaceFileContents(path, bytes)) {
-        return true;
+    const platform::FileWrite written = platform::replaceFileContents(path, bytes);
+    if (!written) {
+        std::cerr << "tempoplot: cannot write " << path << ": " << written.problem << std::endl;
     }
-    std::cerr << "tempoplot: cannot write " << path << std::endl;
-    return false;
+    return static_cast<bool>(written);
 }
 
 bool writeCsv(const std::string& path, const BeatTable& table) {

@@ -16,6 +16,9 @@ bool writeAll(int fd, std::string_view contents) {
             continue;
         }
         if (written <= 0) {
+            if (written == 0) {
+                errno = EIO;
+            }
             return false;
         }
         contents.remove_prefix(static_cast<std::size_t>(written));
@@ -39,28 +42,36 @@ bool takeOwnerAndMode(int fd, const std::filesystem::path& model) {
     return ::fchmod(fd, wanted.st_mode & 07777) == 0;
 }
 
-}  // namespace
-
-bool writeDurably(const std::filesystem::path& file, std::string_view contents, Opening opening,
-                  const std::filesystem::path* model) {
-    const int flags =
-        O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (opening == Opening::kMade ? O_EXCL : O_TRUNC);
-    const int fd = ::open(file.c_str(), flags, 0666);
-    if (fd < 0) {
-        return false;
-    }
-    bool written = (model == nullptr || takeOwnerAndMode(fd, *model)) && writeAll(fd, contents) &&
-                   ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (!written && opening == Opening::kMade) {
-        ::unlink(file.c_str());
-    }
-    return written;
+std::error_code lastError() {
+    return {errno, std::generic_category()};
 }
 
-bool renameDurably(const std::filesystem::path& from, const std::filesystem::path& to) {
+}  // namespace
+
+std::error_code writeDurably(const std::filesystem::path& file, std::string_view contents,
+                             const std::filesystem::path* model) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        return lastError();
+    }
+    std::error_code error;
+    if (!(model == nullptr || takeOwnerAndMode(fd, *model)) || !writeAll(fd, contents) ||
+        ::fsync(fd) != 0) {
+        error = lastError();
+    }
+    // A full disk may show only at the close, on a file system that writes late.
+    if (::close(fd) != 0 && !error) {
+        error = lastError();
+    }
+    if (error) {
+        ::unlink(file.c_str());
+    }
+    return error;
+}
+
+std::error_code renameDurably(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) {
-        return false;
+        return lastError();
     }
     // The rename is done whatever the folder's sync says; a file system that cannot sync a
     // folder keeps its names by other means.
@@ -70,17 +81,17 @@ bool renameDurably(const std::filesystem::path& from, const std::filesystem::pat
         ::fsync(fd);
         ::close(fd);
     }
-    return true;
+    return {};
 }
 
-bool mayWrite(const std::filesystem::path& file) {
+std::error_code mayWrite(const std::filesystem::path& file) {
     // Without blocking: a FIFO with no reader refuses rather than waits.
     const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        return false;
+        return lastError();
     }
     ::close(fd);
-    return true;
+    return {};
 }
 
 }  // namespace platform

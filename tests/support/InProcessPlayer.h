@@ -11,7 +11,7 @@
 #include "tests/support/TestSupport.h"
 #include "toolkit/MidiSender.h"
 
-namespace figures {
+namespace testsupport {
 
 // The player as conductor builds it, in this process, its synthesizer a file in a folder of its
 // own that is also the working directory while it plays; the score is that folder's score0.p.
@@ -72,4 +72,4 @@ class InProcessPlayer {
     std::vector<double> tempos;
 };
 
-}  // namespace figures
+}  // namespace testsupport

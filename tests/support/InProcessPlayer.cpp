@@ -1,4 +1,4 @@
-#include "bench/InProcessPlayer.h"
+#include "tests/support/InProcessPlayer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include "conductor/follow/BeatFollower.h"
 #include "conductor/player/ScoreList.h"
 
-namespace figures {
+namespace testsupport {
 namespace {
 
 // The player prints the score's name and its measures on standard output, which is the bench's
@@ -145,4 +145,4 @@ void InProcessPlayer::collect(double time) {
     }
 }
 
-}  // namespace figures
+}  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "bench/Samples.h"
+#include "tests/support/Samples.h"
 
 #include <algorithm>
 #include <cmath>
