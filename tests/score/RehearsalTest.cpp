@@ -72,6 +72,27 @@ Bytes twoBarsOf(int numerator, int denominator) {
     return file.write();
 }
 
+// A quarter before bar 1 (key 30), then the four bars.
+Bytes withPickup() {
+    MidiFile file;
+    file.setTicksPerQuarter(kQuarter);
+    const std::size_t track = file.addTrack();
+    file.addMeta(track, 0, MidiFile::kTimeSignature, std::string("\x01\x02\x18\x08", 4));
+    file.addChannelMessage(track, 0, 0x90, 30, 80);
+    file.addMeta(track, kQuarter, MidiFile::kTimeSignature, std::string("\x04\x02\x18\x08", 4));
+    file.addChannelMessage(track, kQuarter, 0x80, 30, 0);
+    for (int bar = 1; bar <= kBars; ++bar) {
+        const auto start =
+            static_cast<std::uint32_t>(kQuarter + (bar - 1) * kBeatsPerBar * kQuarter);
+        for (int k = 0; k < 4; ++k) {
+            file.addChannelMessage(track, start + k * kQuarter, 0x90, firstKeyOf(bar) + k, 80);
+            file.addChannelMessage(track, start + (k + 1) * kQuarter - 1, 0x80, firstKeyOf(bar) + k,
+                                   0);
+        }
+    }
+    return file.write();
+}
+
 class Rehearsal : public ExactPassFixture {
   protected:
     Rehearsal() { player.useExactTiming(passTime); }
@@ -230,6 +251,15 @@ TEST_F(Rehearsal, PassagePlaysItsBarsOnceAndEndsItsNotes) {
     EXPECT_TRUE(stillSounding().empty()) << testing::PrintToString(stillSounding());
     EXPECT_FALSE(player.getState().playing);
     EXPECT_NE(printed.find("END OF THE PASSAGE"), std::string::npos) << printed;
+    // z plays it again from its first bar.
+    const std::size_t fromZ = sent.size();
+    quietly([this] {
+        player.startScore();
+        strikeAt(7000, 7000);
+        sleepUntil(7100);
+    });
+    ASSERT_FALSE(soundedFrom(fromZ).empty());
+    EXPECT_EQ(soundedFrom(fromZ).front(), firstKeyOf(2));
 }
 
 // --bars 2-3 --loop under steady strikes: three times round, each time from bar 2's first note
@@ -325,6 +355,29 @@ TEST_F(Rehearsal, MeasureLineCountsTheBarTheBeatItsUnitAndTheTempoLed) {
                 << c.numerator << "/" << c.denominator << " " << line << " in " << printed;
         }
     }
+}
+
+// A pickup is bar 0, its beat counted back from the bar line: the piece starts with it, and
+// m 1 starts after it, at bar 1.
+TEST_F(Rehearsal, APickupIsBarZeroAndMOneStartsAfterIt) {
+    openPiece(withPickup());
+    const std::string printed = quietly([this] {
+        strikeAt(1000, 1000);
+        strikeAt(1500, 1500);
+    });
+    ASSERT_EQ(soundedKeys().size(), 2U);
+    EXPECT_EQ(soundedKeys(), (std::vector<int>{30, firstKeyOf(1)}));
+    EXPECT_NE(printed.find("measure= 0 beat 4 of 4 (quarter) \r"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("measure= 1 beat 1 of 4 (quarter = 120) \r"), std::string::npos)
+        << printed;
+    player.setStartMeasure(1);
+    const std::size_t fromZ = sent.size();
+    quietly([this] {
+        player.startScore();
+        strikeAt(3000, 3000);
+    });
+    ASSERT_FALSE(soundedFrom(fromZ).empty());
+    EXPECT_EQ(soundedFrom(fromZ).front(), firstKeyOf(1));
 }
 
 }  // namespace
