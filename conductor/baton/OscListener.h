@@ -18,6 +18,9 @@ class CommandLine;
 // message its map turns into baton reports is queued on the baton's input, stamped on that
 // input's clock, and wakes the main loop, as a message from the instrument does. Messages and
 // bundles arrive on a thread of the socket's own; whatever cannot be read is dropped and counted.
+// The socket is the platform's, not a liblo server: liblo 0.31 binds its servers to every
+// interface (its address arguments only pick a multicast group's), and the listener must be on
+// the loopback alone unless told otherwise. liblo reads the messages.
 class OscListener {
   public:
     explicit OscListener(MidiReceiver& baton);

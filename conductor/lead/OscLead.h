@@ -18,7 +18,8 @@
 //   /kovex/state    s state                         stopped, playing, waiting, holding, clock
 //   /kovex/stop
 // Sent from the main loop on a socket that never blocks: a datagram the system cannot take at
-// once is dropped, so a receiver that is slow or gone never holds up the music.
+// once is dropped, so a receiver that is slow or gone never holds up the music. liblo lays the
+// messages out; its own lo_send is not used, since its socket is a blocking one.
 class OscLead : public Lead {
   public:
     // Null, with what is wrong in error, when the host is unknown.
