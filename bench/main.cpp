@@ -34,6 +34,7 @@ const Figure kFigures[] = {
     {"beats", figures::scoresAsCounted},
     {"link", figures::linkAndClock},
     {"follow", figures::followBesideDefault},
+    {"view", figures::strikeToSoundWithView},
     {"performances", figures::followOnPerformances},
     {"rehearsal", figures::rehearsal},
 };
