@@ -166,4 +166,85 @@ INSTANTIATE_TEST_SUITE_P(Scores, SameMessages,
                              return name.substr(0, name.find('.'));
                          });
 
+// A meter as the file writes it: its time signature and how many bars of it come.
+struct Meter {
+    int numerator;
+    int denominator;
+    double bars;
+};
+
+struct SteadyCase {
+    const char* name;
+    std::vector<Meter> meters;
+    // Where a musician beats the piece, in milliseconds of the file, at 120 bpm.
+    std::vector<int> beatsMs;
+};
+
+std::ostream& operator<<(std::ostream& os, const SteadyCase& c) {
+    return os << c.name;
+}
+
+class SteadyStrikes : public ExactPassFixture, public ::testing::WithParamInterface<SteadyCase> {
+  protected:
+    SteadyStrikes() { player.useExactTiming(passTime); }
+};
+
+// Eighth notes without a break through the meters, struck at the beats a musician gives them:
+// every eighth sounds 250 ms after the one before, across the pickup and the meter changes,
+// as they would if the strikes and the notes had the same idea of where the beats are.
+TEST_P(SteadyStrikes, PlayEvenEighthsAcrossPickupsAndMeterChanges) {
+    constexpr int kQuarter = 480;
+    constexpr int kEighthKey = 60;
+    MidiFile file;
+    const std::size_t track = file.addTrack();
+    file.addMeta(track, 0, MidiFile::kTempo, std::string("\x07\xA1\x20", 3));
+    std::uint32_t tick = 0;
+    for (const Meter& meter : GetParam().meters) {
+        const char power = static_cast<char>(std::log2(meter.denominator));
+        file.addMeta(track, tick, MidiFile::kTimeSignature,
+                     std::string{static_cast<char>(meter.numerator), power, 24, 8});
+        tick += static_cast<std::uint32_t>(meter.bars * meter.numerator * 4 * kQuarter /
+                                           meter.denominator);
+    }
+    const std::size_t notes = file.addTrack();
+    for (std::uint32_t on = 0; on < tick; on += kQuarter / 2) {
+        file.addChannelMessage(notes, on, 0x90, kEighthKey, 90);
+        file.addChannelMessage(notes, on + kQuarter / 2 - 10, 0x80, kEighthKey, 0);
+    }
+    startWith(converted(file));
+    const std::vector<int>& beats = GetParam().beatsMs;
+    constexpr int kStart = 1000;
+    for (int beat : beats) {
+        strikeAt(kStart + beat - beats.front(), kStart + beat - beats.front() + 0.5);
+    }
+    sleepUntil(kStart + 10000);
+    const std::vector<double> eighths = noteOnTimes(kEighthKey);
+    ASSERT_EQ(eighths.size(), tick / (kQuarter / 2));
+    for (std::size_t k = 1; k < eighths.size(); ++k) {
+        EXPECT_NEAR(eighths[k] - eighths[k - 1], 250.0, 1.0) << "eighth " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meters, SteadyStrikes,
+    ::testing::Values(
+        // A quarter before a bar of 2/2, beaten in halves: its strike comes a quarter early.
+        SteadyCase{
+            "QuarterPickupIntoTwoTwo", {{1, 4, 1}, {2, 2, 2}}, {-500, 500, 1500, 2500, 3500}},
+        // Quarters, then dotted quarters at the same speed of the eighth.
+        SteadyCase{"TwoFourIntoSixEight",
+                   {{2, 4, 2}, {6, 8, 2}},
+                   {0, 500, 1000, 1500, 2000, 2750, 3500, 4250, 5000}},
+        // The end of a section in 2/2 written as a bar of 3/4, the upbeat of its repeat as a
+        // bar of 1/4: one bar of 2/2, beaten in halves.
+        SteadyCase{"FirstEndingOfThreeFourInTwoTwo",
+                   {{2, 2, 2}, {3, 4, 1}, {1, 4, 1}, {2, 2, 1}},
+                   {0, 1000, 2000, 3000, 4000, 5000, 6000, 7000}},
+        // An eighth before a 3/8 in one (its bars last 750 ms): the pickup's beat starts two
+        // eighths of silence before it.
+        SteadyCase{"EighthPickupIntoThreeEightInOne",
+                   {{1, 8, 1}, {3, 8, 3}},
+                   {-500, 250, 1000, 1750, 2500}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

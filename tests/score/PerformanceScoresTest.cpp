@@ -91,22 +91,39 @@ std::vector<BeatList::Beat> beatsOf(const Converted& converted) {
     return beats;
 }
 
-// How many of the list's beats the score has (within 1 ms), and how many of those agree on
-// being a bar's first.
-std::pair<int, int> matching(const std::vector<BeatList::Beat>& listed,
-                             const std::vector<BeatList::Beat>& beats) {
+bool hasBeatNear(const std::vector<BeatList::Beat>& beats, double ms) {
+    const auto near =
+        std::lower_bound(beats.begin(), beats.end(), ms - 1.0,
+                         [](const BeatList::Beat& beat, double at) { return beat.ms < at; });
+    return near != beats.end() && std::fabs(near->ms - ms) <= 1.0;
+}
+
+struct Agreement {
+    // The list's beats the score has (within 1 ms), and of those the ones both call a bar's
+    // first or not.
     int found = 0;
     int bars = 0;
+    // The score's beats, from the list's first to its last, that the list has not.
+    int extra = 0;
+};
+
+Agreement agreement(const std::vector<BeatList::Beat>& listed,
+                    const std::vector<BeatList::Beat>& beats) {
+    Agreement agreed;
     for (const BeatList::Beat& beat : listed) {
         const auto near =
             std::lower_bound(beats.begin(), beats.end(), beat.ms - 1.0,
                              [](const BeatList::Beat& b, double ms) { return b.ms < ms; });
         if (near != beats.end() && std::fabs(near->ms - beat.ms) <= 1.0) {
-            ++found;
-            bars += near->barStart == beat.barStart ? 1 : 0;
+            ++agreed.found;
+            agreed.bars += near->barStart == beat.barStart ? 1 : 0;
         }
     }
-    return {found, bars};
+    for (const BeatList::Beat& beat : beats) {
+        const bool inside = beat.ms > listed.front().ms && beat.ms < listed.back().ms;
+        agreed.extra += inside && !hasBeatNear(listed, beat.ms) ? 1 : 0;
+    }
+    return agreed;
 }
 
 TEST(PerformanceScores, ConvertedWithTheirBeatListsHaveTheListsBeatsAndBars) {
@@ -137,26 +154,36 @@ TEST(PerformanceScores, ConvertedWithTheirBeatListsHaveTheListsBeatsAndBars) {
     }
 }
 
+// Where the two part is a free bar (a cadenza written as one long bar, a bar cut short that
+// the list counts otherwise): a few beats a piece. The lists beat Chopin's fourth Ballade, a
+// 6/8 of 2.25 s dotted quarters, in two, where the rules beat it in six: there the list's beats
+// are among the score's, and the score has twice as many besides.
 TEST(PerformanceScores, ConvertedByTheirMetersHaveTheListsBeatsAndBars) {
     const std::vector<fs::path> all = pieces();
     if (all.empty()) {
         GTEST_SKIP() << "no performances at " << performances() << " (set KOVEX_PERFORMANCES)";
     }
+    Agreement total;
     int listedBeats = 0;
-    int foundBeats = 0;
-    int agreeingBars = 0;
     for (const fs::path& piece : all) {
         SCOPED_TRACE(piece.filename().string());
         const std::vector<BeatList::Beat> listed = listOf(piece).getBeats();
-        const auto [found, bars] = matching(listed, beatsOf(convert(piece, {})));
-        std::cout << piece.filename().string() << ": " << found << " of " << listed.size()
-                  << " beats, " << bars << " agreeing on bars\n";
+        const Agreement agreed = agreement(listed, beatsOf(convert(piece, {})));
+        std::cout << piece.filename().string() << ": " << agreed.found << " of " << listed.size()
+                  << " listed beats found, " << agreed.bars << " agreeing on bars, " << agreed.extra
+                  << " beats not listed\n";
+        const double count = static_cast<double>(listed.size());
+        EXPECT_GE(agreed.found, 0.97 * count);
+        EXPECT_GE(agreed.bars, 0.93 * count);
+        const bool inSix = piece.filename() == "Chopin-Ballades-4";
+        EXPECT_NEAR(agreed.extra, inSix ? 2 * (count - 1) : 0, 0.03 * count);
         listedBeats += static_cast<int>(listed.size());
-        foundBeats += found;
-        agreeingBars += bars;
+        total.found += agreed.found;
+        total.bars += agreed.bars;
+        total.extra += agreed.extra;
     }
-    std::cout << "all: " << foundBeats << " of " << listedBeats << " beats, " << agreeingBars
-              << " agreeing on bars\n";
+    std::cout << "all: " << total.found << " of " << listedBeats << " listed beats found, "
+              << total.bars << " agreeing on bars, " << total.extra << " beats not listed\n";
 }
 
 // Each note-on's time in the file, by channel and key, in order.

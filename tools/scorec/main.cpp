@@ -38,18 +38,31 @@ note as long as the beat, a tempo event wherever that length changes, so the bar
 score's measures. Every input is read whole; OUTPUT is written whole or not at all.
 
 A MIDI file (format 0 or 1, any division, SMPTE too) becomes a score thus:
-  beats     a Beat at every beat of the time signature in force (4/4 when the file has
-            none), a Measure before the first Beat of every bar, so that `m` finds any bar.
-            The beat is the denominator's note unless --beat QUARTERS names another, in
-            quarter notes: --beat 2 a half note, --beat 1.5 a dotted quarter (for 6/8).
+  beats     a Beat at every beat as conductors beat the meter in force (4/4 when the file
+            has none): 2/2 in halves, 3/4 in quarters, 6/8 in two dotted quarters, 9/8 in
+            three, 12/8 in four (a compound meter whose dotted beat lasts over 2 s in its
+            eighths: a slow 6/8 in six), 3/8 in one when its bar lasts 1 s or less, else in
+            three; any other meter in its denominator's note. --beat QUARTERS names the
+            beat for every meter (--beat 1.5: a dotted quarter); --beats-per-bar N, or
+            METER=N,... (6/8=6,3/8=1), the beats of a bar. A time signature lasting one bar
+            among others is a bar cut short, beaten in the unit around it, and bars cut short
+            that together fill a bar are one. --beats FILE takes the beats from a list, one
+            a line: a time in seconds in the file, optionally again, and db for a bar's first
+            beat (db,3/4,-4 and other labels are read as db or as a beat).
+  bars      a Measure before the first Beat of every bar, so that `m` finds bar N as the
+            printed score numbers it. A first bar shorter than the bars after it, or one
+            that opens with a beat or more of silence, is a pickup: bar 0, no Measure, its
+            beats counted back from the bar line in the piece's unit (a pickup of part of a
+            beat starts with the rest of that beat in silence; its silent beats are left out).
   ticks     a score tick lasts --tick-ms N whole milliseconds (1 to 4095); by default the
-            whole number nearest to a 48th of the first beat (10 at 120 bpm, 12 at 100 bpm).
-            Every time goes through the file's tempo map to milliseconds and then to the
-            nearest tick, counted from the start, so rounding never adds up; waits beyond 255
-            ticks become rests. The largest move onto the ticks is printed.
+            longest whole number, up to a 48th of the first beat, that moves no event by
+            more than half a millisecond (at worst 1 ms). Every time goes through the file's
+            tempo map to milliseconds and then to the nearest tick, counted from the score's
+            first beat, so rounding never adds up; waits beyond 255 ticks become rests.
   tempo     the score starts with a TempoSet of one tick, so the time before the first strike
             and clock mode play at the written tempo; later tempo changes become more or fewer
-            ticks a beat, so a conducted beat keeps the written proportion until the next strike.
+            ticks a beat, so a quarter keeps its length across a change of meter and a
+            conducted beat keeps the written proportion until the next strike.
   tracks    MIDI channel c plays on track c+1, set to channel c (ChannelSet), its velocities
             kept as written (VelocitySourceSet mode 4, adding nothing).
   notes     SingleNoteOn and SingleNoteOff, paired first in, first out per channel and key; a
@@ -63,6 +76,9 @@ A MIDI file (format 0 or 1, any division, SMPTE too) becomes a score thus:
             at the next Beat for its strike.
   dropped   SysEx, key and channel pressure, lyrics, texts and other meta events; scorec says
             how many of each. A truncated, oversized or malformed file is refused.
+scorec prints what it chose in a line, as conductor shows it when the piece starts:
+  scorec: 6/8 in 2 beats of 1.5 quarters; a pickup of 1 beat; 59 bars, 119 beats; a tick
+  of 1 ms, events moved by up to 0.500 ms
 
 --dynamics strike|height|dial puts a DynamicsSet at the score's start, from a MIDI file or a
 score text: conductor then scales every velocity by the strike that released the beat, by stick
