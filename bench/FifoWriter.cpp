@@ -25,8 +25,9 @@ FifoWriter::~FifoWriter() {
 }
 
 BenchClock::time_point FifoWriter::write(const Bytes& bytes) {
+    const BenchClock::time_point sent = BenchClock::now();
     (void)!::write(fd, bytes.data(), bytes.size());
-    return BenchClock::now();
+    return sent;
 }
 
 std::vector<BenchClock::time_point> FifoWriter::sendPaced(const std::vector<Bytes>& messages,

@@ -18,7 +18,8 @@ class FifoWriter {
     FifoWriter(const FifoWriter&) = delete;
     FifoWriter& operator=(const FifoWriter&) = delete;
 
-    // The moment the last byte was in the FIFO.
+    // The moment just before the bytes went into the FIFO: no reader can have them earlier, so
+    // a latency counted from it is never below zero, however the write is held up.
     BenchClock::time_point write(const Bytes& bytes);
     // Sends the messages one after another at the byte rate, each as soon as it is due; the
     // moment each one was written.

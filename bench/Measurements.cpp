@@ -33,7 +33,12 @@ Samples latency(FifoWriter& input, const MidiTap& output, const FifoWriter::Byte
         if (!answer) {
             throw std::runtime_error("no answer within 5 s in round " + std::to_string(round));
         }
-        samples.add(millisecondsBetween(written, answer->time));
+        const double ms = millisecondsBetween(written, answer->time);
+        if (ms < 0) {
+            throw std::runtime_error("measuring fault: an answer " + std::to_string(-ms) +
+                                     " ms before its stimulus in round " + std::to_string(round));
+        }
+        samples.add(ms);
         std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
     }
     return samples;
@@ -73,10 +78,15 @@ void addCpuCost(const std::string& figure, const Program& program, ResultTable& 
 std::string floorNote(const Samples& figure, const Samples& floor) {
     std::ostringstream note;
     note.precision(3);
+    // The relay only copies bytes from one FIFO to the other, which every program does too:
+    // a figure below it says that the measurement, not the program, went wrong.
+    if (figure.median() < floor.median()) {
+        note << "MEASURING FAULT: below the relay's floor; ";
+    }
     note << "relay median " << floor.median() << " ms, p99 " << floor.percentile99() << " ms; x"
          << figure.median() / floor.median() << " / x"
-         << figure.percentile99() / floor.percentile99() << "; +"
-         << figure.median() - floor.median() << " / +"
+         << figure.percentile99() / floor.percentile99() << "; " << std::showpos
+         << figure.median() - floor.median() << " / "
          << figure.percentile99() - floor.percentile99() << " ms";
     return note.str();
 }

@@ -54,6 +54,7 @@ class Conductor : public ShellProgram {
         scorePlayer.followBeatLength(leads.followedMsPerBeat());
         scorePlayer.playbackStep();
         leads.tellRig();
+        scorePlayer.showStatus(leads.status());
     }
     std::optional<double> programWakeTime() const override { return scorePlayer.wakeTime(); }
     void handleProgramKey(int key) override { conductorCommands.handleConductorKey(key); }

@@ -118,8 +118,12 @@ void SweepGenerator::sweepStep(ScheduledNote& sweep, MidiSender& synth) {
     }
 }
 
+// Every key ends the keyboard's last note, even one that a sweep or an earlier key has ended
+// already; before the first note there is nothing to end, and nothing is sent.
 void SweepGenerator::keyboardNote(int character, MidiHistoryPort& synthPort) {
-    playKeyboardKey(lastKeyboardKey, 0, synthPort);
+    if (lastKeyboardKey != kNoKey) {
+        playKeyboardKey(lastKeyboardKey, 0, synthPort);
+    }
     const int offset = noteKeyOffset(character);
     if (offset < 0) {
         return;

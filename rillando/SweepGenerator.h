@@ -51,7 +51,9 @@ class SweepGenerator {
     int step = 1;
     int direction = +1;
     int rate = 300;
-    int lastKeyboardKey = 0;
+    // The key the computer keyboard played last; kNoKey before the first.
+    static constexpr int kNoKey = -1;
+    int lastKeyboardKey = kNoKey;
     ScheduledNote sweepTemplate;
     // The note that the last step of any sweep played: the next step of any sweep ends it.
     ScheduledNote stepNote;

@@ -3,12 +3,13 @@
 #include <iostream>
 
 #include "conductor/baton/BatonLink.h"
+#include "toolkit/platform/FilePaths.h"
 
 namespace {
 
 struct Place {
     const char* path;
-    const char* shown;  // the name the message gives the file
+    const char* shown;  // the name the message gives the file, as the program writes paths
 };
 
 const Place kStartupPlaces[] = {{".\\calib.def", ".\\calib.def"},
@@ -27,7 +28,8 @@ bool readFirstAccepted(BatonLink& link, const Place (&places)[N], const char* re
                        const char* missingText) {
     for (const Place& place : places) {
         if (link.readCalibrationFile(place.path) == 1) {
-            std::cout << readText << " \"" << place.shown << "\"." << std::endl;
+            // The file as this system names it, so that the performer can find it.
+            std::cout << readText << " \"" << platform::hostPath(place.shown) << "\"." << std::endl;
             return true;
         }
     }

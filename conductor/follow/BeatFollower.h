@@ -39,7 +39,7 @@ class BeatFollower {
     static constexpr double kLongestWait = 0.5;
     // The margin past the predicted beat, in spreads of this performer's beat lengths around
     // their predictions: robust spreads (1.4826 times the median of the absolute log errors).
-    static constexpr double kMissingAfterSpreads = 3.5;
+    static constexpr double kMissingAfterSpreads = 2.5;
 
     using Anchor = std::function<void(double)>;
 

@@ -118,6 +118,10 @@ double Leads::followedMsPerBeat() const {
 
 void Leads::tellRig() {}
 
+std::string Leads::status() const {
+    return "";
+}
+
 void Leads::leaveLink() {}
 
 #else
@@ -146,7 +150,13 @@ bool Leads::openOsc(const std::string& program) {
     return true;
 }
 
-bool Leads::joinLink(const std::string&) {
+bool Leads::joinLink(const std::string& program) {
+    if (!LinkLead::networkUp()) {
+        std::cerr << program
+                  << ": --link: no network is up, so no Link peer can join; bring one up, and "
+                     "Link finds it while the program runs"
+                  << std::endl;
+    }
     auto lead = std::make_unique<LinkLead>(followAsked);
     link = lead.get();
     add(std::move(lead));
@@ -155,6 +165,14 @@ bool Leads::joinLink(const std::string&) {
 
 double Leads::followedMsPerBeat() const {
     return link != nullptr ? link->sessionMsPerBeat() : 0.0;
+}
+
+std::string Leads::status() const {
+    if (link == nullptr) {
+        return "";
+    }
+    const int peers = link->peers();
+    return "Link: " + std::to_string(peers) + (peers == 1 ? " peer" : " peers");
 }
 
 // Link's peers and tempo change on its own threads, so they are asked for at each pass.

@@ -36,6 +36,9 @@ class Leads {
     Lead* lead() { return group.empty() ? nullptr : &group; }
     // Tells the listeners what follows the beat when that changed: each pass calls it.
     void tellRig();
+    // What the measure line shows of the leads: the Link session's peers with --link
+    // ("Link: 1 peer"), else nothing.
+    std::string status() const;
     // The Link session's beat length in milliseconds when the score follows it, else 0.
     double followedMsPerBeat() const;
     // Before the program ends: playback's leads stop, the clock's last byte is a Stop, and the

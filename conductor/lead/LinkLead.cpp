@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 
+#include "toolkit/platform/LoopWakeup.h"
+
 namespace {
 
 // The tempo a session of the conductor's own shows before a beat has set one.
@@ -31,13 +33,19 @@ struct LinkLead::Session {
 LinkLead::LinkLead(bool follow) : session(std::make_unique<Session>()), follow(follow) {
     session->link.enableStartStopSync(true);
     Session* const shared = session.get();
-    shared->link.setNumPeersCallback([shared](std::size_t) { shared->peersChanged = true; });
-    // A follower joins at once to hear the session's tempo, and never proposes its own. A leader
-    // joins once its first beat has set the tempo: a peer that joins before that would bring
-    // the quiet tempo into the session.
-    if (follow) {
-        session->link.enable(true);
-    }
+    // The main loop wakes to show the peers on the measure line at once.
+    platform::LoopWakeup& wakeup = platform::LoopWakeup::shared();
+    shared->link.setNumPeersCallback([shared, &wakeup](std::size_t) {
+        shared->peersChanged = true;
+        wakeup.raise();
+    });
+    // Joining a running session takes its timeline, tempo included; nothing of ours is proposed
+    // before a beat leads (a follower never proposes).
+    session->link.enable(true);
+}
+
+bool LinkLead::networkUp() {
+    return !ableton::platforms::posix::ScanIpIfAddrs{}().empty();
 }
 
 LinkLead::~LinkLead() {
@@ -96,9 +104,6 @@ void LinkLead::beat(const Beat& beat) {
             state.setIsPlaying(playing, now);
         }
     });
-    if (beat.msPerBeat > 0 && !session->link.isEnabled()) {
-        session->link.enable(true);
-    }
 }
 
 int LinkLead::peers() const {

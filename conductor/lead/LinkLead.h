@@ -5,7 +5,9 @@
 #include "conductor/lead/BarCounter.h"
 #include "conductor/lead/Lead.h"
 
-// An Ableton Link session led by the conductor: each accepted beat sets the session's tempo
+// An Ableton Link session led by the conductor, joined as the program starts, so that peers
+// see it at once and a session already running keeps its tempo until the first beat leads:
+// each accepted beat sets the session's tempo
 // from the interval conducted and moves its beat timeline so that the beat falls now, with the
 // score's beats per bar as the quantum; a start puts a bar line on its first beat; playing and
 // stopped are the session's start/stop state. Only the beats propose a tempo, once each, and a
@@ -23,6 +25,9 @@ class LinkLead : public Lead {
 
     // The session's tempo as the milliseconds of a beat; 0 while not following or once left.
     double sessionMsPerBeat() const;
+    // Whether the machine has a network that Link can find peers on (an interface up with an
+    // address, loopback included).
+    static bool networkUp();
     // The peers in the session besides this one, and its tempo; 0 once left.
     int peers() const;
     double sessionBpm() const;

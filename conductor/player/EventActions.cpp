@@ -244,8 +244,22 @@ void EventActions::mark(const std::string& text) {
     synthOut.mark(text);
 }
 
+std::string EventActions::measureLine(int measure) const {
+    const std::string line = measure > 0 ? "measure= " + std::to_string(measure) + " " : "";
+    return state.status.empty() ? line : line + state.status + " ";
+}
+
+void EventActions::showStatus(const std::string& status) {
+    const std::size_t shown = measureLine(state.measure - 1).size();
+    state.status = status;
+    std::string line = measureLine(state.measure - 1);
+    // Blanks over what a longer line left.
+    line.resize(std::max(line.size(), shown), ' ');
+    std::cout << line << "\r" << std::flush;
+}
+
 void EventActions::measure() {
-    std::cout << "measure= " << state.measure << " \r" << std::flush;
+    std::cout << measureLine(state.measure) << "\r" << std::flush;
     mark("measure " + std::to_string(state.measure));
     ++state.measure;
     if (state.measure > state.startMeasure) {

@@ -37,6 +37,8 @@ class EventActions {
     const ControllerSlots& controllerSlots() const { return slots; }
     // What leads the loudness now; the reference leaves the velocities as they are.
     int loudness() const;
+    // Draws the measure line again with a new status after the measure last printed.
+    void showStatus(const std::string& status);
 
   private:
     struct VelocitySource {
@@ -60,6 +62,8 @@ class EventActions {
     void reset();
     void controllerSet(const ScoreEvent& event);
     void measure();
+    // "measure= N " (nothing before the first measure), then the status and a space if any.
+    std::string measureLine(int measure) const;
     // The velocity of a note: the track's source value and the byte, scaled by what leads the
     // loudness, held within 1 to 127.
     int velocity(int track, int velocityByte) const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "conductor/score/ScoreEvent.h"
 
 // The playback values that the playback engine and the event actions share. Times are
@@ -39,6 +41,8 @@ struct PlaybackState {
     int beatScaleDenominator = 1;
     // The number that the next Measure event prints.
     int measure = 1;
+    // What the measure line shows after the measure ("Link: 1 peer"); empty as it usually is.
+    std::string status;
     // Notes are skipped until the measure startMeasure is reached.
     bool fastForward = false;
     int startMeasure = 1;

@@ -58,6 +58,12 @@ class ScorePlayer {
     void startScore();
     // One pass of playback: runs what is due now, then tells the lead what changed.
     void playbackStep();
+    // What the measure line shows after the measure; drawn again at once when it changes.
+    void showStatus(const std::string& status) {
+        if (status != state.status) {
+            actions.showStatus(status);
+        }
+    }
     // Tells the lead where the sticks stand: the baton's position reports call it.
     void tellSticks();
     // The time at which playbackStep next has something to do by the clock (milliseconds, to

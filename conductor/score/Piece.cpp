@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "conductor/score/ScoreCompiler.h"
@@ -11,6 +10,7 @@
 #include "conductor/score/ScoreReader.h"
 #include "toolkit/MidiFile.h"
 #include "toolkit/MidiTempoMap.h"
+#include "toolkit/platform/FilePaths.h"
 
 namespace {
 
@@ -31,17 +31,7 @@ std::string readBytes(const std::string& path, std::vector<std::uint8_t>& bytes)
     if (!std::filesystem::is_regular_file(status)) {
         return "not a file";
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return "cannot open it for reading";
-    }
-    const std::uintmax_t size = std::filesystem::file_size(path, failure);
-    if (failure || size > MidiFile::kMaxFileBytes) {
-        return failure ? "cannot read it" : "larger than any piece can be (64 MiB)";
-    }
-    bytes.resize(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return in ? "" : "cannot read it";
+    return platform::readWholeFile(path, bytes);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -217,28 +218,42 @@ struct SearchCase {
     const char* commandLine;
 };
 
+// The line as this system names its files: "{data}" stands for the data directory, and on
+// Windows the separator is a backslash.
+std::string onThisSystem(std::string line, const std::string& data) {
+#ifdef _WIN32
+    std::replace(line.begin(), line.end(), '/', '\\');
+#endif
+    const std::size_t at = line.find("{data}");
+    if (at != std::string::npos) {
+        line.replace(at, 6, data);
+    }
+    return line;
+}
+
 class CalibrationPlaceTest : public CalibrationSearchTest,
                              public ::testing::WithParamInterface<SearchCase> {};
 
-TEST_P(CalibrationPlaceTest, NamesTheFileFound) {
+TEST_P(CalibrationPlaceTest, NamesTheFileFoundAsThisSystemNamesIt) {
     if (GetParam().place != nullptr) {
         writeText(out.file(GetParam().place), kGoodFile);
     }
-    EXPECT_EQ(search(searchCalibrationAtStartup), GetParam().startupLine);
-    EXPECT_EQ(search(searchCalibrationOnCommand), GetParam().commandLine);
+    const std::string data = out.file("data");
+    EXPECT_EQ(search(searchCalibrationAtStartup), onThisSystem(GetParam().startupLine, data));
+    EXPECT_EQ(search(searchCalibrationOnCommand), onThisSystem(GetParam().commandLine, data));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Places, CalibrationPlaceTest,
     ::testing::Values(
         SearchCase{"CurrentDirectory", "work/calib.def",
-                   "Reading calibration from \".\\calib.def\".\n",
-                   "Read calibration from file \".\\calib.def\".\n"},
-        SearchCase{"Parent", "calib.def", "Reading calibration from \"..\\calib.def\".\n",
-                   "Read calibration from file \"..\\calib.def\".\n"},
+                   "Reading calibration from \"./calib.def\".\n",
+                   "Read calibration from file \"./calib.def\".\n"},
+        SearchCase{"Parent", "calib.def", "Reading calibration from \"../calib.def\".\n",
+                   "Read calibration from file \"../calib.def\".\n"},
         SearchCase{"DataDirectory", "data/calib.def",
-                   "Reading calibration from \"c:\\kovex\\data\\calib.def\".\n",
-                   "Read calibration from file \"\\kovex\\data\\calib.def\".\n"},
+                   "Reading calibration from \"{data}/calib.def\".\n",
+                   "Read calibration from file \"{data}/calib.def\".\n"},
         SearchCase{"Nowhere", nullptr,
                    "Could not find calibration file.  Radio Drum using default EPROM calibration\n",
                    "Could not find calibration file for Radio Drum.\n"}),
@@ -261,7 +276,7 @@ TEST_F(CalibrationSearchTest, RejectedFileLetsTheSearchGoOn) {
     writeText(out.file("work/calib.def"), goodFileWith("zcalib", "nocalib"));
     writeText(out.file("calib.def"), kGoodFile);
     EXPECT_EQ(search(searchCalibrationOnCommand),
-              "Read calibration from file \"..\\calib.def\".\n");
+              onThisSystem("Read calibration from file \"../calib.def\".\n", ""));
 }
 
 }  // namespace

@@ -225,28 +225,32 @@ struct CalibrationPlace : NamedCase {
 class CalibrationSearch : public ConductorStage,
                           public ::testing::WithParamInterface<CalibrationPlace> {};
 
+// Each line names the file as this system does; "{data}" stands for the data directory.
 TEST_P(CalibrationSearch, FindsTheFileAtStartupAndOnC) {
     writeText((this->*GetParam().folder)("calib.def"), kGoodCalibration);
+    const auto named = [this](std::string line) {
+        const std::size_t at = line.find("{data}/calib.def");
+        return at == std::string::npos ? line : line.replace(at, 16, data("calib.def"));
+    };
     startReady();
-    EXPECT_NE(program->screen().find(GetParam().startupLine), std::string::npos)
+    EXPECT_NE(program->screen().find(named(GetParam().startupLine)), std::string::npos)
         << program->screen();
     EXPECT_FALSE(contains(batonBytes(), kDumpRequest));
     program->type("C");
-    EXPECT_TRUE(program->waitForText(GetParam().commandLine)) << program->screen();
+    EXPECT_TRUE(program->waitForText(named(GetParam().commandLine))) << program->screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Places, CalibrationSearch,
     ::testing::Values(CalibrationPlace{"CurrentDirectory", &ConductorStage::work,
-                                       "Reading calibration from \".\\calib.def\".\n",
-                                       "Read calibration from file \".\\calib.def\".\n"},
+                                       "Reading calibration from \"./calib.def\".\n",
+                                       "Read calibration from file \"./calib.def\".\n"},
                       CalibrationPlace{"Parent", &ConductorStage::parent,
-                                       "Reading calibration from \"..\\calib.def\".\n",
-                                       "Read calibration from file \"..\\calib.def\".\n"},
-                      CalibrationPlace{
-                          "DataDirectory", &ConductorStage::data,
-                          "Reading calibration from \"c:\\kovex\\data\\calib.def\".\n",
-                          "Read calibration from file \"\\kovex\\data\\calib.def\".\n"}),
+                                       "Reading calibration from \"../calib.def\".\n",
+                                       "Read calibration from file \"../calib.def\".\n"},
+                      CalibrationPlace{"DataDirectory", &ConductorStage::data,
+                                       "Reading calibration from \"{data}/calib.def\".\n",
+                                       "Read calibration from file \"{data}/calib.def\".\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConductorStage, CWithoutAnyCalibrationFileSaysSo) {
@@ -267,7 +271,7 @@ TEST_F(ConductorStage, WWritesTheCalibrationTheBatonSendsAndCReadsItBack) {
     EXPECT_EQ(text.rfind("hit1      ", 0), 0u) << text;
     EXPECT_NE(text.find("\nzcalib    "), std::string::npos) << text;
     program->type("C");
-    EXPECT_TRUE(program->waitForText("Read calibration from file \".\\calib.def\".\n"))
+    EXPECT_TRUE(program->waitForText("Read calibration from file \"./calib.def\".\n"))
         << program->screen();
 }
 

@@ -1,5 +1,6 @@
 // kovex's command line, and its takes: named after the piece, and never one over another.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include "tests/e2e/ConductorStage.h"
 #include "tests/e2e/KovexRig.h"
 #include "tests/e2e/MidiMessages.h"
+#include "tests/support/TakeFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace e2e {
@@ -354,6 +356,26 @@ TEST_F(KovexTakes, PassesFollowModeOnToConductor) {
                           : testsupport::readFileBytes(rig.takes() + "/" + files[0]);
         return std::search(take.begin(), take.end(), struck.begin(), struck.end()) != take.end();
     })) << rig.program().screen();
+    EXPECT_EQ(rig.quit(), 0) << rig.program().screen();
+}
+
+// In follow mode the piece's earlier take in the takes folder is passed on as a rehearsal, said
+// in one line, and conductor learns it.
+TEST_F(KovexTakes, PassesThePiecesEarlierTakesOnInFollowMode) {
+    KovexRig rig(dir.path());
+    ::mkdir(rig.takes().c_str(), 0755);
+    testsupport::writeBytes(rig.takes() + "/hymn-20260101-120000.mid",
+                            testsupport::takeFile("hymn.mid", {0, 200, 400, 600, 800}));
+    rig.start({"conduct", "--beat-ms", "200", "--follow", "--synth", dir.file("synth"), "--takes",
+               rig.takes(), dir.file("hymn.mid")});
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        return rig.program().screen().find("SCORE hymn.mid") != std::string::npos;
+    })) << rig.program().screen();
+    const std::string screen = rig.program().screen();
+    EXPECT_NE(screen.find("kovex: follow mode learns hymn.mid from its 1 newest takes"),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("not learnt"), std::string::npos) << screen;
     EXPECT_EQ(rig.quit(), 0) << rig.program().screen();
 }
 

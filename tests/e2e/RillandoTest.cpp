@@ -355,9 +355,10 @@ TEST_F(Rillando, TracesShowWhatIsSentAndReceived) {
     startReady();
     program->type("X");
     ASSERT_TRUE(program->waitForText("MIDI output trace is ON.\n"));
-    // In octave 4, z plays key 48 after ending the keyboard's previous note, key 0.
+    // In octave 4, z plays key 48; the first key has no earlier keyboard note to end.
     program->type("z");
-    EXPECT_TRUE(program->waitForText("(90:0,0)(90:48,"));
+    EXPECT_TRUE(program->waitForText("(90:48,"));
+    EXPECT_EQ(program->screen().find("(90:0,0)"), std::string::npos) << program->screen();
     program->type("Y");
     ASSERT_TRUE(program->waitForText("MIDI input trace is ON.\n"));
     strike(60, 0);

@@ -5,6 +5,7 @@
 // network namespace of its own as well (isolate --network): no Link multicast reaches the
 // machine's network.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <memory>
@@ -93,7 +94,6 @@ TEST_F(LinkLead, LinkHutBesideItTakesTheTempoOfEachChangeWithinOneBeat) {
     hut->type("a");
     writeBars(4, 8);
     startConductor(network, {"--link"});
-    // The second strike gives the first tempo, and with it the conductor joins.
     strikeEvery(500, 2);
     ASSERT_TRUE(testsupport::waitFor([&] { return lastHutLine(hut->screen()).peers == 1; }, 5000))
         << hut->screen();
@@ -113,6 +113,63 @@ TEST_F(LinkLead, LinkHutBesideItTakesTheTempoOfEachChangeWithinOneBeat) {
     EXPECT_EQ(program->waitForExit(), 0) << program->screen();
     hut->type("q");
     hut->waitForExit(5000);
+}
+
+// Enabled, conductor joins at once, as a Link app should: LinkHut sees it before any strike,
+// the session keeps LinkHut's tempo, and the measure line counts the peers.
+TEST_F(LinkLead, JoinsAtStartAndKeepsTheSessionsTempoUntilABeatLeads) {
+    PrivateNetwork network(1);
+    const std::string server = "kovex-link-" + std::to_string(::getpid());
+    testsupport::JackServer jack(server);
+    ASSERT_TRUE(network.ready());
+    {
+        testsupport::ScopedEnv variable("JACK_DEFAULT_SERVER", server);
+        ASSERT_TRUE(jack.ready());
+    }
+    auto hut =
+        startIn(network, 0, "/usr/bin/LinkHut", {{"JACK_DEFAULT_SERVER", server}}, dir.path());
+    ASSERT_TRUE(hut->waitForText("enabled | num peers")) << hut->screen();
+    hut->type("a");
+    // Each e raises LinkHut's tempo by one, from 120; it takes one key at a time.
+    for (double tempo = 121.0; tempo <= 125.0; ++tempo) {
+        hut->type("e");
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return std::fabs(lastHutLine(hut->screen()).tempo - tempo) < 0.01; }, 2000))
+            << hut->screen();
+    }
+    // Link takes sessions begun within half a second of each other for equals, one of them
+    // chosen at random; LinkHut's is older than that, as a session the conductor joins is.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    writeBars(4, 8);
+    startConductor(network, {"--link"});
+    EXPECT_TRUE(testsupport::waitFor([&] { return lastHutLine(hut->screen()).peers == 1; }, 5000))
+        << hut->screen();
+    EXPECT_TRUE(program->waitForText("Link: 1 peer ", 5000)) << program->screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_NEAR(lastHutLine(hut->screen()).tempo, 125.0, 0.01);
+    program->type("Q");
+    EXPECT_EQ(program->waitForExit(), 0) << program->screen();
+    hut->type("q");
+    hut->waitForExit(5000);
+}
+
+// Without any network up (a namespace whose loopback is down) --link says so in one line, and
+// the program goes on; without --link the measure line is as it always was.
+TEST_F(LinkLead, WithNoNetworkUpSaysSoInOneLine) {
+    launcher = ::geteuid() == 0
+                   ? std::vector<std::string>{"/usr/bin/unshare", "--net"}
+                   : std::vector<std::string>{"/usr/bin/unshare", "--map-root-user", "--net"};
+    writeBars(4, 8);
+    startReady({"--link"});
+    // Said before the ports open, and so before the menu.
+    EXPECT_NE(program->screen().find(
+                  "conductor: --link: no network is up, so no Link peer can join; bring one up, "
+                  "and Link finds it while the program runs"),
+              std::string::npos)
+        << program->screen();
+    EXPECT_TRUE(program->waitForText("Link: 0 peers \r")) << program->screen();
+    program->type("Q");
+    EXPECT_EQ(program->waitForExit(), 0) << program->screen();
 }
 
 // The test's own follower on the other machine: one line asked, one answered.

@@ -229,31 +229,37 @@ TEST(SweepGeneratorTest, NoteKeysPlayTheirOctaveAtARandomVelocityAndStartASweep)
         SCOPED_TRACE(c.keys);
         SweepRig rig;
         rig.press(c.keys);
-        ASSERT_EQ(rig.played.size(), 2u);
-        EXPECT_EQ(rig.played[0].key, 0);
-        EXPECT_EQ(rig.played[0].velocity, 0);
-        EXPECT_EQ(rig.played[1].key, c.key);
-        const int velocity = rig.played[1].velocity;
+        // The first note key ends no note before it: none has sounded.
+        ASSERT_EQ(rig.played.size(), 1u);
+        EXPECT_EQ(rig.played[0].key, c.key);
+        const int velocity = rig.played[0].velocity;
         EXPECT_GE(velocity, 80);
         EXPECT_LE(velocity, 126);
 
+        // The sweep plays the key again as its first note.
         rig.runUntil(20);
         EXPECT_EQ(rig.printed(), "UP:   StartKey = " + std::to_string(c.key) +
                                      "\tVelocity = " + std::to_string(velocity) + "\tRate = 300\n");
-        ASSERT_EQ(rig.played.size(), 3u);
-        EXPECT_EQ(rig.played[2].key, c.key);
-        EXPECT_EQ(rig.played[2].velocity, velocity);
+        ASSERT_EQ(rig.played.size(), 2u);
+        EXPECT_EQ(rig.played[1].key, c.key);
+        EXPECT_EQ(rig.played[1].velocity, velocity);
     }
 }
 
-TEST(SweepGeneratorTest, AnyOtherKeyStillEndsTheLastKeyboardNote) {
+// Each key ends the keyboard's last note again, whether or not it still sounds; before the first
+// note key no key sends anything.
+TEST(SweepGeneratorTest, AnyOtherKeyStillEndsTheLastKeyboardNoteButNoneBeforeTheFirst) {
     SweepRig rig;
+    rig.press("A");
+    EXPECT_TRUE(rig.played.empty());
     rig.press("c");
     rig.played.clear();
-    rig.press("A");
-    ASSERT_EQ(rig.played.size(), 1u);
-    EXPECT_EQ(rig.played[0].key, 52);
-    EXPECT_EQ(rig.played[0].velocity, 0);
+    rig.press("AB");
+    ASSERT_EQ(rig.played.size(), 2u);
+    for (const Played& played : rig.played) {
+        EXPECT_EQ(played.key, 52);
+        EXPECT_EQ(played.velocity, 0);
+    }
 }
 
 }  // namespace

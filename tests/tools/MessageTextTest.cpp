@@ -60,7 +60,7 @@ TEST_P(EventTextTest, ReadsAsAMusicianNamesIt) {
     MidiFile file;
     ASSERT_TRUE(file.read(bytes.data(), bytes.size())) << file.getError();
     ASSERT_EQ(file.getTracks().at(0).size(), 1u);
-    EXPECT_EQ(eventText(file, file.getTracks()[0][0]), GetParam().text);
+    EXPECT_EQ(eventText(file, file.getTracks()[0][0], Spelling::Sharps), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,5 +93,15 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{
             "SystemExclusive", {0x00, 0xF0, 0x03, 0x7E, 0x01, 0xF7}, "system exclusive, 3 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Under a flat key signature the black keys are flats, in every message that names a key.
+TEST(MessageText, NamesTheBlackKeysAsTheKeySignatureSpellsThem) {
+    const platform::ShortMessage noteOn{0x90, 68, 100};
+    EXPECT_EQ(messageText(noteOn, Spelling::Sharps), "ch  1  note on  G#4  vel 100  ############");
+    EXPECT_EQ(messageText(noteOn, Spelling::Flats), "ch  1  note on  Ab4  vel 100  ############");
+    EXPECT_EQ(messageText({0x80, 70, 0}, Spelling::Flats), "ch  1  note off Bb4");
+    EXPECT_EQ(messageText({0xA0, 61, 9}, Spelling::Flats), "ch  1  key pressure Db4 = 9");
+    EXPECT_EQ(messageText({0x90, 64, 100}, Spelling::Flats).substr(0, 20), "ch  1  note on  E4  ");
+}
 
 }  // namespace

@@ -71,6 +71,29 @@ TEST(MidiviewFile, TimesFollowTheTempoChangesOfAnotherTrack) {
               "   0.750  ch  1  note off D4\n");
 }
 
+// A key signature of four flats on the first track names the notes of the second from its time
+// on, and one of two sharps after it names them in sharps again.
+TEST(MidiviewFile, NamesNotesByTheKeySignatureInForce) {
+    testsupport::TempDir dir;
+    testsupport::writeBytes(
+        dir.file("keys.mid"),
+        testsupport::midiFileBytes(1, 96,
+                                   {{0x60, 0xFF, 0x59, 0x02, 0xFC, 0x00, 0x60, 0xFF, 0x59, 0x02,
+                                     0x02, 0x00, 0x00, 0xFF, 0x2F, 0x00},
+                                    {0x00, 0x90, 68,   100,  0x60, 0x90, 68,   0,    0x00, 0x90,
+                                     68,   100,  0x60, 0x80, 68,   0,    0x00, 0xFF, 0x2F, 0x00}}));
+    const testsupport::ProgramRun shown = midiview(dir, "keys.mid");
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out,
+              "Reading keys.mid: a Standard MIDI File, format 1, 2 tracks\n"
+              "   0.000  ch  1  note on  G#4  vel 100  ############\n"
+              "   0.500  key signature 4 flats major\n"
+              "   0.500  ch  1  note off Ab4\n"
+              "   0.500  ch  1  note on  Ab4  vel 100  ############\n"
+              "   1.000  key signature 2 sharps major\n"
+              "   1.000  ch  1  note off G#4\n");
+}
+
 // A file that does not start as a MIDI file does is the bytes a program wrote: messages,
 // running status and real-time bytes as a stream brings them.
 TEST(MidiviewFile, BytesThatAreNoMidiFileStillReadAsAStream) {

@@ -488,7 +488,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"AMissingScore",
                  kTake,
                  {"--score", "absent.p"},
-                 "tempoplot: take.mid: cannot open the score absent.p; drew the rest.\n",
+                 "tempoplot: take.mid: the score absent.p: no such file; drew the rest.\n",
                  {"take.mid", "piece.p", "take.png"}},
         BadInput{"AnUnwritablePicture",
                  kTake,

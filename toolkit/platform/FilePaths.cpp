@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "toolkit/platform/DurableFile.h"
@@ -147,11 +148,50 @@ std::string dataDirectory() {
 std::string hostPath(const std::string& programPath) {
     for (const char* dataPrefix : {"c:\\kovex\\data\\", "\\kovex\\data\\"}) {
         if (startsWith(programPath, dataPrefix)) {
-            return dataDirectory() + static_cast<char>(fs::path::preferred_separator) +
-                   nativeSeparators(programPath.substr(std::string(dataPrefix).size()));
+            // Joined as paths, so that a data directory given with a slash at its end does
+            // not show a doubled one.
+            return (fs::path(dataDirectory()) /
+                    nativeSeparators(programPath.substr(std::string(dataPrefix).size())))
+                .string();
         }
     }
     return nativeSeparators(programPath);
+}
+
+namespace {
+
+constexpr const char* kTooLarge = "larger than 4 GB, the most these programs read of a file";
+
+}  // namespace
+
+std::string readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    std::error_code failure;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return fs::exists(path, failure) ? "cannot open it for reading" : "no such file";
+    }
+    const bool sized = fs::is_regular_file(path, failure);
+    const std::uintmax_t size = sized ? fs::file_size(path, failure) : 0;
+    if (!failure && size > kLargestFileRead) {
+        return kTooLarge;
+    }
+    // A byte more than the file holds, so that its end is found without growing the room.
+    bytes.reserve(static_cast<std::size_t>(size) + 1);
+    // Into the room reserved, then (a pipe, a file still growing) in chunks.
+    constexpr std::size_t kChunk = 1 << 20;
+    while (in && bytes.size() <= kLargestFileRead) {
+        const std::size_t had = bytes.size();
+        const std::size_t room = bytes.capacity() > had ? bytes.capacity() - had : kChunk;
+        bytes.resize(had + room);
+        in.read(reinterpret_cast<char*>(bytes.data() + had), static_cast<std::streamsize>(room));
+        bytes.resize(had + static_cast<std::size_t>(in.gcount()));
+    }
+    if (bytes.size() > kLargestFileRead) {
+        bytes.clear();
+        return kTooLarge;
+    }
+    return in.eof() && !in.bad() ? "" : "cannot read it";
 }
 
 }  // namespace platform

@@ -51,4 +51,12 @@ FileWrite replaceFileContents(const std::string& path, const std::vector<std::ui
 // never touched (kExists).
 FileWrite makeFile(const std::string& path, std::string_view contents);
 
+// The most any of the programs reads of one file: as much as a Standard MIDI File can hold.
+constexpr std::uintmax_t kLargestFileRead = 0xFFFFFFFF;
+
+// Reads the file at the path whole into bytes. A file larger than kLargestFileRead is refused
+// by its size before any of it is read (a pipe, whose size is not known, once it has given
+// more). Empty when read, else what is wrong, for a line that names the file.
+std::string readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
+
 }  // namespace platform

@@ -4,9 +4,14 @@
 
 namespace {
 
-std::string noteName(int key) {
-    static const char* const names[] = {"C",  "C#", "D",  "D#", "E",  "F",
-                                        "F#", "G",  "G#", "A",  "A#", "B"};
+constexpr int kKeySignature = 0x59;
+
+std::string noteName(int key, Spelling spelling) {
+    static const char* const sharps[] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                         "F#", "G",  "G#", "A",  "A#", "B"};
+    static const char* const flats[] = {"C",  "Db", "D",  "Eb", "E",  "F",
+                                        "Gb", "G",  "Ab", "A",  "Bb", "B"};
+    const char* const* names = spelling == Spelling::Flats ? flats : sharps;
     return names[key % 12] + std::to_string(key / 12 - 1);
 }
 
@@ -21,21 +26,22 @@ std::string controllerText(int controller, int value) {
     }
 }
 
-std::string noteText(const char* what, int key, int velocity) {
+std::string noteText(const char* what, int key, int velocity, Spelling spelling) {
     char text[80];
-    std::snprintf(text, sizeof text, "%-9s%-4s vel %3d  ", what, noteName(key).c_str(), velocity);
+    std::snprintf(text, sizeof text, "%-9s%-4s vel %3d  ", what, noteName(key, spelling).c_str(),
+                  velocity);
     return text + std::string(static_cast<std::size_t>(velocity) / 8, '#');
 }
 
-std::string channelText(const platform::ShortMessage& message) {
+std::string channelText(const platform::ShortMessage& message, Spelling spelling) {
     const int kind = message.kind();
     const int data1 = message.data1 & 0x7F;
     const int data2 = message.data2 & 0x7F;
     if (message.isNoteOn()) {
-        return noteText("note on", data1, data2);
+        return noteText("note on", data1, data2, spelling);
     }
     if (kind == 0x80 || kind == 0x90) {
-        return "note off " + noteName(data1);
+        return "note off " + noteName(data1, spelling);
     }
     if (kind == 0xB0) {
         return controllerText(data1, data2);
@@ -47,7 +53,7 @@ std::string channelText(const platform::ShortMessage& message) {
         return "pitch bend " + std::to_string((data2 << 7 | data1) - 8192);
     }
     if (kind == 0xA0) {
-        return "key pressure " + noteName(data1) + " = " + std::to_string(data2);
+        return "key pressure " + noteName(data1, spelling) + " = " + std::to_string(data2);
     }
     return "channel pressure " + std::to_string(data1);
 }
@@ -111,7 +117,7 @@ std::string metaText(int type, const std::string& bytes) {
             return tempoText(bytes);
         case MidiFile::kTimeSignature:
             return timeSignatureText(bytes);
-        case 0x59:
+        case kKeySignature:
             return keySignatureText(bytes);
         default:
             char text[64];
@@ -122,9 +128,9 @@ std::string metaText(int type, const std::string& bytes) {
 
 }  // namespace
 
-std::string eventText(const MidiFile& file, const MidiFile::Event& event) {
+std::string eventText(const MidiFile& file, const MidiFile::Event& event, Spelling spelling) {
     if (event.isChannelMessage()) {
-        return messageText({event.status, event.data1, event.data2});
+        return messageText({event.status, event.data1, event.data2}, spelling);
     }
     if (event.status == MidiFile::kMeta) {
         return metaText(event.metaType, file.payload(event));
@@ -132,7 +138,18 @@ std::string eventText(const MidiFile& file, const MidiFile::Event& event) {
     return "system exclusive, " + std::to_string(event.payloadSize) + " bytes";
 }
 
-std::string messageText(const platform::ShortMessage& message) {
+std::optional<Spelling> spellingSet(const MidiFile& file, const MidiFile::Event& event) {
+    if (event.status != MidiFile::kMeta || event.metaType != kKeySignature) {
+        return std::nullopt;
+    }
+    const std::string bytes = file.payload(event);
+    if (bytes.size() != 2) {
+        return std::nullopt;
+    }
+    return static_cast<signed char>(bytes[0]) < 0 ? Spelling::Flats : Spelling::Sharps;
+}
+
+std::string messageText(const platform::ShortMessage& message, Spelling spelling) {
     if (message.status >= 0xF0) {
         char text[32];
         std::snprintf(text, sizeof text, "system 0x%02x", message.status);
@@ -140,5 +157,5 @@ std::string messageText(const platform::ShortMessage& message) {
     }
     char channel[16];
     std::snprintf(channel, sizeof channel, "ch %2d  ", message.channel() + 1);
-    return channel + channelText(message);
+    return channel + channelText(message, spelling);
 }

@@ -19,6 +19,7 @@
 #include "shell/CommandLine.h"
 #include "toolkit/MidiFile.h"
 #include "toolkit/MidiTempoMap.h"
+#include "toolkit/platform/FilePaths.h"
 #include "toolkit/platform/MidiByteParser.h"
 
 namespace {
@@ -34,23 +35,17 @@ void show(const std::string& text, double seconds) {
               << std::endl;
 }
 
-// The file's bytes when PATH is a regular file that starts as a Standard MIDI File does; a
-// FIFO, a device or any other file is read as a stream of bytes.
-std::optional<Bytes> midiFileAt(const std::string& path) {
+// Whether PATH is a regular file that starts as a Standard MIDI File does; a FIFO, a device
+// or any other file is read as a stream of bytes.
+bool startsAsMidiFile(const std::string& path) {
     std::error_code failure;
     if (!std::filesystem::is_regular_file(path, failure)) {
-        return std::nullopt;
+        return false;
     }
-    const std::uintmax_t size = std::filesystem::file_size(path, failure);
-    // One byte more than a MIDI file may hold, so that the reader refuses a larger one.
-    Bytes bytes(failure ? 0 : std::min<std::uintmax_t>(size, MidiFile::kMaxFileBytes + 1));
+    std::uint8_t start[4] = {};
     std::ifstream in(path, std::ios::binary);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (!MidiFile::looksLikeMidiFile(bytes.data(), bytes.size())) {
-        return std::nullopt;
-    }
-    return bytes;
+    in.read(reinterpret_cast<char*>(start), sizeof start);
+    return MidiFile::looksLikeMidiFile(start, static_cast<std::size_t>(in.gcount()));
 }
 
 std::string countOf(std::size_t count, const std::string& thing) {
@@ -59,7 +54,12 @@ std::string countOf(std::size_t count, const std::string& thing) {
 
 // Every event of every track in the order they sound, each at its time through the file's
 // tempo changes; events at the same tick keep the order of their tracks.
-int showFile(const std::string& path, const Bytes& bytes) {
+int showFile(const std::string& path) {
+    Bytes bytes;
+    if (const std::string wrong = platform::readWholeFile(path, bytes); !wrong.empty()) {
+        std::cerr << "midiview: " << path << ": " << wrong << '\n';
+        return 1;
+    }
     MidiFile file;
     if (!file.read(bytes.data(), bytes.size())) {
         std::cerr << "midiview: " << path << ": " << file.getError() << '\n';
@@ -76,8 +76,11 @@ int showFile(const std::string& path, const Bytes& bytes) {
     std::stable_sort(events.begin(), events.end(),
                      [](const auto* a, const auto* b) { return a->tick < b->tick; });
     const MidiTempoMap tempoMap(file);
+    // A key signature on any track names the notes of every track from its time on.
+    Spelling spelling = Spelling::Sharps;
     for (const MidiFile::Event* event : events) {
-        show(eventText(file, *event), tempoMap.milliseconds(event->tick) / 1000.0);
+        spelling = spellingSet(file, *event).value_or(spelling);
+        show(eventText(file, *event, spelling), tempoMap.milliseconds(event->tick) / 1000.0);
     }
     return 0;
 }
@@ -127,8 +130,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string& path = line.operands()[0];
-    if (const std::optional<Bytes> file = midiFileAt(path)) {
-        return showFile(path, *file);
+    if (startsAsMidiFile(path)) {
+        return showFile(path);
     }
     return watchStream(path.c_str());
 }

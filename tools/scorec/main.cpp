@@ -172,27 +172,6 @@ std::string cannotWrite(const std::string& path, const platform::FileWrite& writ
            (std::filesystem::exists(path) ? "; it is left as it was" : "");
 }
 
-// Every byte, however many: scorec reads back whatever it writes.
-bool readInput(const std::string& path, Bytes& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::error_code unknown;
-    const std::uintmax_t size = std::filesystem::file_size(path, unknown);
-    bytes.reserve(unknown ? 0 : static_cast<std::size_t>(size) + 1);
-    // Into the room reserved, then (a pipe, a file still growing) in chunks.
-    constexpr std::size_t kChunk = 1 << 20;
-    while (in) {
-        const std::size_t had = bytes.size();
-        const std::size_t room = bytes.capacity() > had ? bytes.capacity() - had : kChunk;
-        bytes.resize(had + room);
-        in.read(reinterpret_cast<char*>(bytes.data() + had), static_cast<std::streamsize>(room));
-        bytes.resize(had + static_cast<std::size_t>(in.gcount()));
-    }
-    return in.eof() && !in.bad();
-}
-
 void reportConversion(const MidiToScore& converter) {
     std::cout << "scorec: " << converter.summary() << '\n';
     std::string dropped;
@@ -317,8 +296,8 @@ int main(int argc, char** argv) {
     }
     Bytes input;
     const std::string& inputPath = arguments.paths[0];
-    if (!readInput(inputPath, input)) {
-        return failure("cannot read " + inputPath);
+    if (const std::string wrong = platform::readWholeFile(inputPath, input); !wrong.empty()) {
+        return failure(inputPath + ": " + wrong);
     }
     if (input.empty()) {
         return failure(inputPath + " is empty; give a score text, a score file or a MIDI file");

@@ -39,13 +39,11 @@ class TemporaryFile {
 bool WrittenTempo::read(const std::string& path) {
     *this = WrittenTempo();
     name = std::filesystem::path(path).stem().string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open the score " + path;
+    std::vector<std::uint8_t> bytes;
+    if (const std::string wrong = platform::readWholeFile(path, bytes); !wrong.empty()) {
+        error = "the score " + path + ": " + wrong;
         return false;
     }
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                          std::istreambuf_iterator<char>()};
     if (!MidiFile::looksLikeMidiFile(bytes.data(), bytes.size())) {
         return readScore(bytes);
     }

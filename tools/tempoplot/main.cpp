@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "shell/CommandLine.h"
+#include "toolkit/Recording.h"
 #include "toolkit/platform/FilePaths.h"
 #include "tools/tempoplot/BeatTable.h"
-#include "toolkit/Recording.h"
 #include "tools/tempoplot/LedTempoMap.h"
 #include "tools/tempoplot/TempoPicture.h"
 #include "tools/tempoplot/WrittenTempo.h"
@@ -184,15 +184,6 @@ std::string missingWritten(const std::string& path, BeatTable& table) {
     return table.addWritten(written) ? "" : table.getError();
 }
 
-std::optional<std::vector<std::uint8_t>> fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    return std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in),
-                                     std::istreambuf_iterator<char>()};
-}
-
 // Draws the picture and writes it whole; false, having said why, when it cannot.
 bool drawPicture(const Options& options, const Recording& recording, const BeatTable& table,
                  const std::string& missing) {
@@ -222,11 +213,12 @@ int main(int argc, char** argv) {
     if (options.picture.empty()) {
         options.picture = std::filesystem::path(options.recording).replace_extension(".png");
     }
-    const std::optional<std::vector<std::uint8_t>> bytes = fileBytes(options.recording);
+    std::vector<std::uint8_t> bytes;
+    const std::string unread = platform::readWholeFile(options.recording, bytes);
     Recording recording;
-    if (!bytes || !recording.read(*bytes)) {
+    if (!unread.empty() || !recording.read(bytes)) {
         std::cerr << "tempoplot: " << options.recording << ": "
-                  << (bytes ? recording.getError() : "cannot open it") << std::endl;
+                  << (unread.empty() ? recording.getError() : unread) << std::endl;
         return 1;
     }
     BeatTable table(recording);
@@ -237,7 +229,7 @@ int main(int argc, char** argv) {
     if (!options.csv.empty() && !writeCsv(options.csv, table)) {
         return 1;
     }
-    if (!options.tempoMap.empty() && !writeTempoMap(options.tempoMap, *bytes, recording)) {
+    if (!options.tempoMap.empty() && !writeTempoMap(options.tempoMap, bytes, recording)) {
         return 1;
     }
     const bool drawn = !picture || drawPicture(options, recording, table, missing);
