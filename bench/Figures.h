@@ -19,6 +19,9 @@ void conductedTempo(const measure::Setup& setup, ResultTable& table);
 void conductorIdle(const measure::Setup& setup, ResultTable& table);
 void conductorPlaying(const measure::Setup& setup, ResultTable& table);
 void conductorBursts(const measure::Setup& setup, ResultTable& table);
+// Strike to sound with the live view served to five reading clients and one that never reads,
+// beside the same take without the view.
+void strikeToSoundWithView(const measure::Setup& setup, ResultTable& table);
 
 void linkAndClock(const measure::Setup& setup, ResultTable& table);
 

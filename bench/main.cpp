@@ -33,6 +33,7 @@ const Figure kFigures[] = {
     {"scorec", figures::scorecConversion},
     {"link", figures::linkAndClock},
     {"follow", figures::followBesideDefault},
+    {"view", figures::strikeToSoundWithView},
     {"performances", figures::followOnPerformances},
     {"rehearsal", figures::rehearsal},
 };
