@@ -26,6 +26,8 @@ void strikeToSoundWithView(const measure::Setup& setup, ResultTable& table);
 void linkAndClock(const measure::Setup& setup, ResultTable& table);
 
 void scorecConversion(const measure::Setup& setup, ResultTable& table);
+// In this process: the performances' scores against their beat lists, and their inner timing.
+void scoresAsCounted(const measure::Setup& setup, ResultTable& table);
 
 // In this process: the player itself, in the default baton mode and in follow mode.
 void followBesideDefault(const measure::Setup& setup, ResultTable& table);
