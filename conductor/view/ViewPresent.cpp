@@ -7,21 +7,6 @@ namespace {
 // The strikes a page marks on the antenna, the newest last.
 constexpr std::size_t kStrikesKept = 24;
 
-const char* stateName(Lead::PlayerState state) {
-    switch (state) {
-        case Lead::PlayerState::Playing:
-            return "playing";
-        case Lead::PlayerState::WaitingForStrike:
-            return "waiting";
-        case Lead::PlayerState::Holding:
-            return "holding";
-        case Lead::PlayerState::ByClock:
-            return "clock";
-        default:
-            return "stopped";
-    }
-}
-
 const char* dynamicsName(int dynamics) {
     switch (dynamics) {
         case FromStrike:
@@ -136,7 +121,7 @@ nlohmann::json ViewPresent::said(const ViewEvent& event) const {
         case ViewEvent::Sticks:
             return {{"type", "sticks"}, {"sticks", sticksJson(sticks)}};
         case ViewEvent::State:
-            return {{"type", "state"}, {"state", stateName(state)}};
+            return {{"type", "state"}, {"state", Lead::stateName(state)}};
         case ViewEvent::Loudness:
             return {{"type", "loudness"}, {"loudness", loudnessJson(loudness)}};
         case ViewEvent::Rig:
@@ -152,7 +137,7 @@ std::string ViewPresent::snapshot() const {
                           {"strikes", strikes},
                           {"playing", playing},
                           {"sticks", sticksJson(sticks)},
-                          {"state", stateName(state)},
+                          {"state", Lead::stateName(state)},
                           {"loudness", loudnessJson(loudness)},
                           {"rig", rigJson(rig)}}
         .dump();

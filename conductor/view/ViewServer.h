@@ -15,7 +15,9 @@ struct lws_context;
 
 // The page's files and its WebSocket, on a thread of their own, through libwebsockets: one
 // event loop that writes to a browser only when its socket takes more, so no browser can hold
-// up another or the player. Every few milliseconds the loop empties the feed and queues what it
+// up another or the player. (civetweb was tried: its WebSocket write waits while a client's
+// socket is full, two seconds a write towards a client that never reads, measured here, so a
+// stalled browser would hold up the others or need a thread of its own.) Every few milliseconds the loop empties the feed and queues what it
 // says for each browser; a browser whose queue grows past its bound loses the queue and is
 // sent the present whole instead. Only GET of the page's files is served, and whatever a
 // browser sends on the socket is read and dropped.

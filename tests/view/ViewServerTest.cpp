@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "conductor/score/ScoreEvent.h"
 #include "conductor/score/ScoreOutline.h"
 #include "conductor/view/ViewFeed.h"
 #include "conductor/view/ViewServer.h"
@@ -122,6 +123,43 @@ TEST_F(ViewServerTest, APieceIsSentWithItsNotes) {
     const json piece = json::parse(*message)[0];
     EXPECT_EQ(piece["type"], "piece");
     EXPECT_EQ(piece["piece"]["name"], "chorale.mid");
+}
+
+// A browser that comes late sees the state, the loudness, the rig and the sticks as they were
+// told last, and the strikes marked where the sticks stood.
+TEST_F(ViewServerTest, ALateBrowserSeesThePresentAsLastTold) {
+    feed.playerState(Lead::PlayerState::WaitingForStrike);
+    feed.playerState(Lead::PlayerState::Holding);
+    feed.loudness({FromStrike, 90});
+    feed.rig({true, 2, 96.5, true, false});
+    Lead::Sticks sticks;
+    sticks.x[1] = 30;
+    sticks.y[1] = 40;
+    sticks.z[1] = 100;
+    sticks.down[1] = true;
+    feed.sticks(sticks);
+    feed.strike({2, 77, false});
+    beat(0);
+    WebSocketClient early(server.port());
+    readUntilBeat(early, 0);
+    WebSocketClient late(server.port());
+    const std::optional<std::string> present = late.next();
+    ASSERT_TRUE(present);
+    const json snapshot = json::parse(*present);
+    EXPECT_EQ(snapshot["state"], "holding");
+    EXPECT_EQ(snapshot["loudness"], json({{"dynamics", "strike"}, {"value", 90}}));
+    EXPECT_EQ(snapshot["rig"], json({{"link", true},
+                                     {"linkPeers", 2},
+                                     {"linkBpm", 96.5},
+                                     {"clock", true},
+                                     {"transport", false}}));
+    EXPECT_EQ(snapshot["sticks"]["z"], json({0, 100}));
+    EXPECT_EQ(snapshot["sticks"]["down"], json({false, true}));
+    ASSERT_EQ(snapshot["strikes"].size(), 1u);
+    EXPECT_EQ(snapshot["strikes"][0]["stick"], 2);
+    EXPECT_EQ(snapshot["strikes"][0]["x"], 30);
+    EXPECT_EQ(snapshot["strikes"][0]["y"], 40);
+    EXPECT_EQ(snapshot["strikes"][0]["counted"], false);
 }
 
 // Nobody empties this feed: telling it never waits, and what finds it full is counted.
