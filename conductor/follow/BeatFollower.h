@@ -17,10 +17,10 @@
 // come by the predicted time plus a margin that grows with how much this performer's beats have
 // varied from their predictions in this take (never at a hold point, before the tempo is known,
 // after a tempo setting, or once the rehearsal has foreseen more of this take's long beats
-// wrongly than it has caught missed strikes). The strike that follows a beat sounded without one sounds the beat
-// after it, unless it comes nearer the time the missed beat sounded than the next beat's
-// predicted time: then it is that beat's late strike, and only retimes the rest of the beat. No
-// strike is swallowed.
+// wrongly than it has caught missed strikes). The strike that follows a beat sounded without one
+// sounds the beat after it, unless it comes nearer the time the missed beat sounded than the next
+// beat's predicted time: then it is that beat's late strike, and only retimes the rest of the beat.
+// No strike is swallowed.
 //
 // It anchors the player's timing (through `anchor`: "the pending event is due then").
 class BeatFollower {
