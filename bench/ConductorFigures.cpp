@@ -1,8 +1,10 @@
 // The figures of conductor: strike to sound, conducted tempo, idle cost and input bursts.
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "bench/CpuLoad.h"
 #include "bench/Figures.h"
 #include "tests/support/TestSupport.h"
+#include "tests/view/WebSocketClient.h"
 #include "toolkit/MidiFile.h"
 #include "toolkit/platform/DatagramSocket.h"
 
@@ -336,6 +339,120 @@ void conductorPlaying(const Setup& setup, ResultTable& table) {
 void conductorBursts(const Setup& setup, ResultTable& table) {
     for (const int multiple : measure::kBurstMultiples) {
         burst(setup, multiple, table);
+    }
+}
+
+namespace {
+
+constexpr int kViewReaders = 5;
+constexpr int kViewStrikeRounds = 150;
+constexpr int kStickReportMs = 10;
+
+// Both sticks' position reports, as the baton sends them while it reports.
+const FifoWriter::Bytes kStickReports{0xA0, 8,  40, 0xA0, 9,  50, 0xA0, 10, 20,
+                                      0xA0, 11, 80, 0xA0, 12, 70, 0xA0, 13, 20};
+
+// Position reports into the baton's FIFO beside the strikes, whole messages a write, so that
+// the view has the sticks to send on as well as the beats.
+class StickReporter {
+  public:
+    explicit StickReporter(const std::string& batonIn)
+        : writer(batonIn), thread([this] {
+              while (!done) {
+                  writer.write(kStickReports);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(kStickReportMs));
+              }
+          }) {}
+    ~StickReporter() {
+        done = true;
+        thread.join();
+    }
+
+  private:
+    FifoWriter writer;
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
+// WebSocket clients of the view: some read everything as it comes, one never reads at all.
+class ViewAudience {
+  public:
+    ViewAudience(int port, int readers) : stalled(port, false) {
+        for (int n = 0; n < readers; ++n) {
+            clients.push_back(std::make_unique<viewtest::WebSocketClient>(port));
+        }
+        for (auto& client : clients) {
+            threads.emplace_back([this, reader = client.get()] {
+                while (!done) {
+                    if (reader->next(50)) {
+                        ++messages;
+                    }
+                }
+            });
+        }
+    }
+    ~ViewAudience() {
+        done = true;
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    }
+    long heard() const { return messages; }
+
+  private:
+    viewtest::WebSocketClient stalled;
+    std::vector<std::unique_ptr<viewtest::WebSocketClient>> clients;
+    std::atomic<bool> done{false};
+    std::atomic<long> messages{0};
+    std::vector<std::thread> threads;
+};
+
+int viewPort(const Program& program) {
+    if (!program.waitForText("the live view is at")) {
+        throw std::runtime_error("conductor did not say where the view is");
+    }
+    std::smatch found;
+    const std::string printed = program.printed();
+    if (!std::regex_search(printed, found, std::regex("http://127\\.0\\.0\\.1:([0-9]+)/"))) {
+        throw std::runtime_error("conductor said no port for the view");
+    }
+    return std::stoi(found[1]);
+}
+
+}  // namespace
+
+void strikeToSoundWithView(const Setup& setup, ResultTable& table) {
+    for (const char* timing : {"", "--exact"}) {
+        for (const bool viewed : {false, true}) {
+            std::vector<std::string> options;
+            if (*timing != '\0') {
+                options.push_back(timing);
+            }
+            if (viewed) {
+                options.insert(options.end(), {"--view", "0"});
+            }
+            Samples figure;
+            long heard = 0;
+            {
+                ConductorRig rig(setup, kViewStrikeRounds + 10, false, options);
+                const StickReporter sticks(rig.path("baton-in"));
+                std::unique_ptr<ViewAudience> audience;
+                if (viewed) {
+                    audience = std::make_unique<ViewAudience>(viewPort(rig.screen()), kViewReaders);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                figure = measure::latency(rig.input(), rig.output(), kStickOneTrigger,
+                                          measure::isSoundingNote, kViewStrikeRounds, 120, 170);
+                heard = audience ? audience->heard() : 0;
+            }
+            const std::string label = std::string("strike to sound, conductor") +
+                                      (*timing != '\0' ? ", --exact" : "") +
+                                      (viewed ? ", --view: 5 clients read, 1 never" : ", no view");
+            table.add(label, "ms", figure,
+                      viewed ? "sticks every 10 ms; the readers took " + std::to_string(heard) +
+                                   " messages"
+                             : "sticks every 10 ms");
+        }
     }
 }
 

@@ -19,10 +19,15 @@ void conductedTempo(const measure::Setup& setup, ResultTable& table);
 void conductorIdle(const measure::Setup& setup, ResultTable& table);
 void conductorPlaying(const measure::Setup& setup, ResultTable& table);
 void conductorBursts(const measure::Setup& setup, ResultTable& table);
+// Strike to sound with the live view served to five reading clients and one that never reads,
+// beside the same take without the view.
+void strikeToSoundWithView(const measure::Setup& setup, ResultTable& table);
 
 void linkAndClock(const measure::Setup& setup, ResultTable& table);
 
 void scorecConversion(const measure::Setup& setup, ResultTable& table);
+// In this process: the performances' scores against their beat lists, and their inner timing.
+void scoresAsCounted(const measure::Setup& setup, ResultTable& table);
 
 // In this process: the player itself, in the default baton mode and in follow mode.
 void followBesideDefault(const measure::Setup& setup, ResultTable& table);

@@ -31,8 +31,10 @@ const Figure kFigures[] = {
     {"burst-conductor", figures::conductorBursts},
     {"burst-rillando", figures::rillandoBursts},
     {"scorec", figures::scorecConversion},
+    {"beats", figures::scoresAsCounted},
     {"link", figures::linkAndClock},
     {"follow", figures::followBesideDefault},
+    {"view", figures::strikeToSoundWithView},
     {"performances", figures::followOnPerformances},
     {"rehearsal", figures::rehearsal},
 };

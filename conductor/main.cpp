@@ -9,6 +9,7 @@
 #include "conductor/player/ConductorCommands.h"
 #include "conductor/player/PlayerOptions.h"
 #include "conductor/player/ScorePlayer.h"
+#include "conductor/view/LiveView.h"
 #include "shell/CommandLine.h"
 #include "shell/DeviceOptions.h"
 #include "shell/PortArguments.h"
@@ -26,10 +27,12 @@
 // Built in this order before main runs, destroyed in the reverse order after it returns: the
 // player, the clock, then the ports, each of which resets and closes its devices (the OSC
 // listener, whose thread queues on the baton's port, ends before that port), the leads of
-// the rig, whose MIDI clock so ends with a Stop whichever way the program ends, and last the
-// recording, which so keeps the synthesizer's reset too where the program ends through exit;
-// the way out of main saves it first, as its outcome decides the exit status.
+// the rig, whose MIDI clock so ends with a Stop whichever way the program ends, the live view,
+// which so hears that last Stop, and last the recording, which so keeps the synthesizer's reset
+// too where the program ends through exit; the way out of main saves it first, as its outcome
+// decides the exit status.
 MidiRecorder recorder;
+LiveView view;
 Leads leads;
 BatonLink batonPort;
 OscListener oscListener(batonPort);
@@ -120,6 +123,7 @@ int main(int argc, char** argv) {
         line, "play every event due in the pass that finds it, to the microsecond");
     const PlayerOptions player(line);
     leads.addOptions(line);
+    view.addOptions(line);
     oscListener.addOptions(line);
     bool checkOnly = false;
     line.flag("--check", "check the options, the devices named and the pieces, then exit",
@@ -153,7 +157,7 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status = recording.start(recorder, synthOut)) {
         return *status;
     }
-    if (!leads.start(line.programName())) {
+    if (!leads.start(line.programName()) || !view.start(line.programName(), leads)) {
         return 1;
     }
     scorePlayer.setLead(leads.lead());

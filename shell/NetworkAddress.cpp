@@ -6,9 +6,9 @@ namespace {
 
 constexpr int kHighestPort = 65535;
 
-std::optional<int> portNumber(const std::string& text) {
+std::optional<int> portNumber(const std::string& text, int lowest) {
     const std::optional<double> port = CommandLine::number(text, true);
-    if (!port || *port < 1 || *port > kHighestPort) {
+    if (!port || *port < lowest || *port > kHighestPort) {
         return std::nullopt;
     }
     return static_cast<int>(*port);
@@ -18,7 +18,7 @@ std::optional<int> portNumber(const std::string& text) {
 
 std::optional<NetworkAddress> NetworkAddress::parse(const std::string& text,
                                                     const std::string& defaultHost,
-                                                    std::string& error) {
+                                                    std::string& error, int lowestPort) {
     const std::size_t colon = text.rfind(':');
     NetworkAddress address;
     address.host = colon == std::string::npos ? defaultHost : text.substr(0, colon);
@@ -26,10 +26,11 @@ std::optional<NetworkAddress> NetworkAddress::parse(const std::string& text,
         address.host = address.host.substr(1, address.host.size() - 2);
     }
     const std::optional<int> port =
-        portNumber(colon == std::string::npos ? text : text.substr(colon + 1));
+        portNumber(colon == std::string::npos ? text : text.substr(colon + 1), lowestPort);
     if (address.host.empty() || !port) {
         error = "\"" + text + "\" is not " + (defaultHost.empty() ? "HOST:PORT" : "[HOST:]PORT") +
-                " with a PORT from 1 to " + std::to_string(kHighestPort);
+                " with a PORT from " + std::to_string(lowestPort) + " to " +
+                std::to_string(kHighestPort);
         return std::nullopt;
     }
     address.port = *port;

@@ -10,8 +10,10 @@ struct NetworkAddress {
     int port = 0;
 
     // Empty, with what is wrong in error, when the text is no such address; without a host,
-    // defaultHost is taken, and an empty defaultHost means the host must be given.
+    // defaultHost is taken, and an empty defaultHost means the host must be given. A listener
+    // that takes any free port for 0 says so with a lowestPort of 0.
     static std::optional<NetworkAddress> parse(const std::string& text,
-                                               const std::string& defaultHost, std::string& error);
+                                               const std::string& defaultHost, std::string& error,
+                                               int lowestPort = 1);
     std::string text() const;
 };

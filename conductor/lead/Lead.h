@@ -53,6 +53,21 @@ class Lead {
     };
 
     enum class PlayerState { Stopped, Playing, WaitingForStrike, Holding, ByClock };
+    // The word for the state that whatever shows it says.
+    static const char* stateName(PlayerState state) {
+        switch (state) {
+            case PlayerState::Playing:
+                return "playing";
+            case PlayerState::WaitingForStrike:
+                return "waiting";
+            case PlayerState::Holding:
+                return "holding";
+            case PlayerState::ByClock:
+                return "clock";
+            default:
+                return "stopped";
+        }
+    }
 
     // What leads the loudness (a Dynamics) and the value it leads with; 64 plays as written.
     struct Loudness {

@@ -8,22 +8,6 @@ namespace {
 
 constexpr double kMsPerMinute = 60000.0;
 
-const char* stateName(Lead::PlayerState state) {
-    switch (state) {
-        case Lead::PlayerState::Stopped:
-            return "stopped";
-        case Lead::PlayerState::Playing:
-            return "playing";
-        case Lead::PlayerState::WaitingForStrike:
-            return "waiting";
-        case Lead::PlayerState::Holding:
-            return "holding";
-        case Lead::PlayerState::ByClock:
-            return "clock";
-    }
-    return "stopped";
-}
-
 }  // namespace
 
 std::unique_ptr<OscLead> OscLead::open(const std::string& host, int port, std::string& error) {
@@ -72,7 +56,7 @@ void OscLead::sticks(const Sticks& sticks) {
 }
 
 void OscLead::playerState(PlayerState state) {
-    send("/kovex/state", "s", stateName(state));
+    send("/kovex/state", "s", Lead::stateName(state));
 }
 
 void OscLead::stopped() {

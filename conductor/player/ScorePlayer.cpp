@@ -266,6 +266,8 @@ bool ScorePlayer::executeAndAdvance(const ScoreEvent& event) {
 // hear of it at the same moment.
 void ScorePlayer::markBeat(double msPerBeat, bool struck, bool followed) {
     const char* how = !followed ? "" : struck ? " struck" : " predicted";
+    // A Hold holds the beat after it alone, in every mode.
+    state.holdPending = false;
     actions.mark("beat " + std::to_string(++beatsPassed) + how);
     ++passageBeats;
     beatTicks = reader.getScorePosition() - lastPassedBeatPosition;
@@ -662,7 +664,6 @@ bool ScorePlayer::passFollowedBeat(double at, bool struck) {
     state.firstBeat = state.firstBeat && !struck;
     state.baseTempo = state.tempo;
     state.lastBeatPosition = reader.getScorePosition();
-    state.holdPending = false;
     markBeat(state.tempo * beatTicks, struck, true);
     if (!advance()) {
         return false;

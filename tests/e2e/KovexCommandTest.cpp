@@ -359,6 +359,51 @@ TEST_F(KovexTakes, PassesFollowModeOnToConductor) {
     EXPECT_EQ(rig.quit(), 0) << rig.program().screen();
 }
 
+struct Desktop : NamedCase {
+    const char* display;
+    bool opened;
+};
+
+class KovexView : public KovexTakes, public ::testing::WithParamInterface<Desktop> {};
+
+// --view: conductor serves the page on a free port of the loopback, kovex says where, and opens
+// it with xdg-open only where there is a desktop; without one the take goes on as ever.
+TEST_P(KovexView, SaysWhereTheViewIsAndOpensItOnADesktop) {
+    const std::string bin = dir.file("bin");
+    std::filesystem::create_directory(bin);
+    testsupport::writeText(bin + "/xdg-open",
+                           "#!/bin/sh\necho \"$1\" > \"" + dir.file("opened") + "\"\n");
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const char* const searched = std::getenv("PATH");
+    const testsupport::ScopedEnv path("PATH", bin + ":" + (searched != nullptr ? searched : ""));
+    const testsupport::ScopedEnv display("DISPLAY", GetParam().display);
+    const testsupport::ScopedEnv wayland("WAYLAND_DISPLAY", "");
+    const auto opened = [&] {
+        const std::vector<std::uint8_t> bytes = testsupport::readFileBytes(dir.file("opened"));
+        return std::string(bytes.begin(), bytes.end());
+    };
+    KovexRig rig(dir.path());
+    rig.start({"conduct", "--view", "--beat-ms", "200", "--synth", dir.file("synth"), "--takes",
+               rig.takes(), dir.file("hymn.mid")});
+    EXPECT_TRUE(rig.program().waitForText("kovex: the live view is at http://127.0.0.1:"))
+        << rig.program().screen();
+    if (GetParam().opened) {
+        EXPECT_TRUE(testsupport::waitFor([&] {
+            return std::regex_match(opened(), std::regex("http://127\\.0\\.0\\.1:[0-9]+/\n"));
+        })) << opened();
+    }
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        return std::filesystem::file_size(dir.file("synth")) > 100;
+    })) << rig.program().screen();
+    EXPECT_EQ(rig.quit(), 0) << rig.program().screen();
+    EXPECT_EQ(std::filesystem::exists(dir.file("opened")), GetParam().opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KovexView,
+                         ::testing::Values(Desktop{{"OnADesktop"}, ":0", true},
+                                           Desktop{{"WithoutADesktop"}, "", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // In follow mode the piece's earlier take in the takes folder is passed on as a rehearsal, said
 // in one line, and conductor learns it.
 TEST_F(KovexTakes, PassesThePiecesEarlierTakesOnInFollowMode) {

@@ -2,10 +2,14 @@
 #include <string>
 #include <vector>
 
+#include "conductor/follow/RehearsalMemory.h"
 #include "conductor/lead/Lead.h"
 #include "conductor/score/ScoreEvent.h"
 #include "conductor/score/ScoreOutline.h"
+#include "tests/score/ExactPassFixture.h"
 #include "tests/score/ScoreFixture.h"
+#include "tests/support/TakeFile.h"
+#include "toolkit/Recording.h"
 
 namespace {
 
@@ -147,6 +151,51 @@ TEST_F(PerformanceFeedTest, ThePlayerByTheClockAndTheLoudnessLedAreTold) {
     for (const char* told : {"state by the clock", "loudness 1 64"}) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), told), lines.end()) << told;
     }
+}
+
+// Follow mode tells apart the beats a strike released from those it passed at their predicted
+// time: a rehearsed piece, steady strikes, then none.
+class FollowFeedTest : public ExactPassFixture {
+  protected:
+    FollowFeedTest() {
+        player.useFollowMode(passTime, 0.25);
+        player.setLead(&heard);
+    }
+
+    HeardPerformance heard;
+};
+
+TEST_F(FollowFeedTest, BeatsPassedWithoutTheirStrikeAreToldAsPredicted) {
+    std::vector<Bytes> events{scoreEvent(TempoSet, 0, {80, 0})};
+    for (int k = 0; k < 12; ++k) {
+        events.push_back(scoreEvent(Beat, k == 0 ? 0 : 24));
+        events.push_back(scoreEvent(SingleNoteOn, 0, {1, static_cast<std::uint8_t>(40 + k), 50}));
+    }
+    std::vector<double> rehearsed;
+    for (int k = 0; k <= 12; ++k) {
+        rehearsed.push_back(1000 + 500 * k);
+    }
+    Recording take;
+    ASSERT_TRUE(take.read(testsupport::takeFile("score0.p", rehearsed)));
+    RehearsalMemory memory;
+    ASSERT_TRUE(memory.learn(take, "take.mid", {"score0.p"})) << memory.getMessage();
+    player.followRehearsal(memory);
+    startWith(joined(events));
+    for (int k = 0; k < 6; ++k) {
+        strikeAt(1000 + 500 * k, 1000 + 500 * k);
+    }
+    sleepUntil(1000 + 500 * 9);
+    std::vector<std::string> beats;
+    for (const std::string& line : heard.take()) {
+        if (line.rfind("beat ", 0) == 0) {
+            beats.push_back(line.substr(0, line.rfind(' ')));
+        }
+    }
+    ASSERT_GE(beats.size(), 7u);
+    for (std::size_t k = 0; k < 6; ++k) {
+        EXPECT_EQ(beats[k], "beat 1." + std::to_string(k + 1) + " struck") << k;
+    }
+    EXPECT_EQ(beats[6], "beat 1.7 predicted");
 }
 
 }  // namespace
