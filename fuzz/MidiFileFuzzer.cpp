@@ -14,9 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!file.read(data, size)) {
         return 0;
     }
-    // The byte after the header also picks the beat and the tick, as the options would.
+    // The byte after the header also picks the beat, the beats a bar, the tick and the tick's
+    // rule, as the options would.
     const int pick = size > 14 ? data[14] : 0;
-    MidiToScore converter({(pick & 3) * 0.5, pick >> 6});
+    MidiToScore::Options options;
+    options.meter.beatQuarters = (pick & 3) * 0.5;
+    options.meter.beatsPerBar = (pick >> 2) & 3;
+    options.wholeMillisecondTempo = (pick & 0x10) != 0;
+    options.tickMs = pick >> 6;
+    MidiToScore converter(options);
     std::vector<std::uint8_t> score;
     if (converter.convert(file, score)) {
         const std::vector<std::uint8_t> rendered = ScoreToMidi().write(score);

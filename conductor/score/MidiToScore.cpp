@@ -113,8 +113,9 @@ void MidiToScore::readTimeline(const MidiFile& file, const MidiTempoMap& tempoMa
     while (!pending.empty()) {
         const Position position = pending.top();
         pending.pop();
-        timeline.push_back(
-            {position.tick, tempoMap.milliseconds(position.tick), position.track, position.index});
+        timeline.push_back({tempoMap.milliseconds(position.tick),
+                            static_cast<std::uint32_t>(position.track),
+                            static_cast<std::uint32_t>(position.index)});
         const MidiFile::Track& track = tracks[position.track];
         if (position.index + 1 < track.size()) {
             pending.push(
@@ -140,7 +141,8 @@ void MidiToScore::planBeats(const MidiTempoMap& tempoMap) {
         return;
     }
     const Timed* note = firstNote();
-    const MeterBeats meter(tempoMap, options.meter, note ? note->tick : 0, file->getEndTick());
+    const double noteTick = note ? file->getTracks()[note->track][note->index].tick : 0;
+    const MeterBeats meter(tempoMap, options.meter, noteTick, file->getEndTick());
     for (const MeterBeats::Beat& beat : meter.getBeats()) {
         beats.push_back({tempoMap.milliseconds(beat.tick), beat.barStart});
     }
@@ -183,29 +185,26 @@ int MidiToScore::chooseTickMs() const {
         return static_cast<int>(longest);
     }
     for (int tick = static_cast<int>(longest); tick > 1; --tick) {
-        if (largestShift(tick) <= kLargestShiftMs) {
+        if (fits(tick)) {
             return tick;
         }
     }
     return 1;
 }
 
-// How far the events, the beats and the end would move onto ticks of that many milliseconds.
-double MidiToScore::largestShift(int tick) const {
+// Whether the events, the beats and the end all move by half a millisecond at most onto ticks
+// of that many milliseconds; most ticks that do not fit fail at one of the first events.
+bool MidiToScore::fits(int tick) const {
     const double origin = beats.front().ms;
-    double largest = 0;
-    const auto shift = [&](double ms) {
+    const auto near = [&](double ms) {
         const double from = std::max(0.0, ms - origin);
-        largest = std::max(largest, std::fabs(std::nearbyint(from / tick) * tick - from));
+        return std::fabs(std::nearbyint(from / tick) * tick - from) <= kLargestShiftMs;
     };
-    for (const Timed& timed : timeline) {
-        shift(timed.ms);
-    }
-    for (const BeatList::Beat& beat : beats) {
-        shift(beat.ms);
-    }
-    shift(endMs);
-    return largest;
+    return std::all_of(timeline.begin(), timeline.end(),
+                       [&](const Timed& timed) { return near(timed.ms); }) &&
+           std::all_of(beats.begin(), beats.end(),
+                       [&](const BeatList::Beat& beat) { return near(beat.ms); }) &&
+           near(endMs);
 }
 
 // The events with the beats before them; the beats of the silence after the last event, and

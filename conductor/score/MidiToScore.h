@@ -63,11 +63,11 @@ class MidiToScore {
     std::string summary() const;
 
   private:
+    // An event of the file: 16 bytes of the converter's beside the file's own 16.
     struct Timed {
-        double tick;
         double ms;
-        std::size_t track;
-        std::size_t index;
+        std::uint32_t track;
+        std::uint32_t index;
     };
 
     void readTimeline(const MidiFile& file, const MidiTempoMap& tempoMap);
@@ -75,7 +75,7 @@ class MidiToScore {
     void planBeats(const MidiTempoMap& tempoMap);
     void planListedBeats();
     int chooseTickMs() const;
-    double largestShift(int tick) const;
+    bool fits(int tick) const;
     void addPrelude(const MidiFile& file);
     void addEvents();
     void addBeats(double ms);

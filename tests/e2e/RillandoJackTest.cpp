@@ -27,6 +27,17 @@ class RillandoThroughJack : public ::testing::Test {
         ASSERT_TRUE(synth->ready() && keyboard->ready());
     }
 
+    // rillando with the JACK server's ports as its only devices.
+    e2e::PtyProgram startRillando() const {
+        return e2e::PtyProgram(RILLANDO_BINARY,
+                               {{"KOVEX_MIDI_API", "jack"},
+                                {"JACK_DEFAULT_SERVER", serverName},
+                                {"KOVEX_MIDI_IN", ""},
+                                {"KOVEX_MIDI_OUT", ""}},
+                               dir.path());
+    }
+
+    testsupport::TempDir dir;
     const std::string serverName = "kovex-e2e-" + std::to_string(::getpid());
     testsupport::ScopedEnv serverVariable{"JACK_DEFAULT_SERVER", serverName};
     testsupport::JackServer server{serverName};
@@ -36,13 +47,7 @@ class RillandoThroughJack : public ::testing::Test {
 
 // The only system devices there are the test's ports, so no dialog is asked.
 TEST_F(RillandoThroughJack, AKeyStruckOnTheSynthesizerSweepsAndQuitEndsEveryNote) {
-    testsupport::TempDir dir;
-    e2e::PtyProgram program(RILLANDO_BINARY,
-                            {{"KOVEX_MIDI_API", "jack"},
-                             {"JACK_DEFAULT_SERVER", serverName},
-                             {"KOVEX_MIDI_IN", ""},
-                             {"KOVEX_MIDI_OUT", ""}},
-                            dir.path());
+    e2e::PtyProgram program = startRillando();
     ASSERT_TRUE(program.waitForText("\n\u255a")) << program.screen();
     // From key 30 the sweep runs for seconds, so it still sounds when the program is quit.
     const Bytes noteOn = {0x90, 30, 100};
@@ -63,13 +68,7 @@ TEST_F(RillandoThroughJack, AKeyStruckOnTheSynthesizerSweepsAndQuitEndsEveryNote
 // A server that dies under a running program is told at once, in one line, and the program
 // still ends cleanly when asked.
 TEST_F(RillandoThroughJack, SaysWhenTheServerStopsAndStillEndsCleanly) {
-    testsupport::TempDir dir;
-    e2e::PtyProgram program(RILLANDO_BINARY,
-                            {{"KOVEX_MIDI_API", "jack"},
-                             {"JACK_DEFAULT_SERVER", serverName},
-                             {"KOVEX_MIDI_IN", ""},
-                             {"KOVEX_MIDI_OUT", ""}},
-                            dir.path());
+    e2e::PtyProgram program = startRillando();
     ASSERT_TRUE(program.waitForText("\n\u255a")) << program.screen();
     keyboard->send({0x90, 30, 100});
     ASSERT_TRUE(program.waitForText("UP:")) << program.screen();
@@ -87,7 +86,6 @@ TEST_F(RillandoThroughJack, SaysWhenTheServerStopsAndStillEndsCleanly) {
 // The list numbers stream devices first, then the JACK server's ports, as the dialogs do; the
 // devices a running program holds, which its own dialogs would leave out, are still listed.
 TEST_F(RillandoThroughJack, ListsStreamAndJackDevicesAsTheDialogsNumberThemEvenThoseInUse) {
-    testsupport::TempDir dir;
     testsupport::writeText(dir.file("pad"), "");
     const testsupport::Environment environment{{"KOVEX_MIDI_API", "jack"},
                                                {"JACK_DEFAULT_SERVER", serverName},

@@ -79,19 +79,35 @@ HutLine lastHutLine(const std::string& screen) {
     return line;
 }
 
-TEST_F(LinkLead, LinkHutBesideItTakesTheTempoOfEachChangeWithinOneBeat) {
-    PrivateNetwork network(1);
-    const std::string server = "kovex-link-" + std::to_string(::getpid());
-    testsupport::JackServer jack(server);
-    ASSERT_TRUE(network.ready());
-    {
-        testsupport::ScopedEnv variable("JACK_DEFAULT_SERVER", server);
-        ASSERT_TRUE(jack.ready());
+// LinkHut, with Link enabled, on the one machine of a network of the test's own; it plays
+// through a JACK server of the test's too.
+class LinkHutBeside : public LinkLead {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(network.ready());
+        {
+            testsupport::ScopedEnv variable("JACK_DEFAULT_SERVER", server);
+            ASSERT_TRUE(jack.ready());
+        }
+        hut =
+            startIn(network, 0, "/usr/bin/LinkHut", {{"JACK_DEFAULT_SERVER", server}}, dir.path());
+        ASSERT_TRUE(hut->waitForText("enabled | num peers")) << hut->screen();
+        hut->type("a");
     }
-    auto hut =
-        startIn(network, 0, "/usr/bin/LinkHut", {{"JACK_DEFAULT_SERVER", server}}, dir.path());
-    ASSERT_TRUE(hut->waitForText("enabled | num peers")) << hut->screen();
-    hut->type("a");
+    void TearDown() override {
+        if (hut != nullptr) {
+            hut->type("q");
+            hut->waitForExit(5000);
+        }
+    }
+
+    PrivateNetwork network{1};
+    const std::string server = "kovex-link-" + std::to_string(::getpid());
+    testsupport::JackServer jack{server};
+    std::unique_ptr<PtyProgram> hut;
+};
+
+TEST_F(LinkHutBeside, TakesTheTempoOfEachChangeWithinOneBeat) {
     writeBars(4, 8);
     startConductor(network, {"--link"});
     strikeEvery(500, 2);
@@ -111,25 +127,11 @@ TEST_F(LinkLead, LinkHutBesideItTakesTheTempoOfEachChangeWithinOneBeat) {
     EXPECT_EQ(lastHutLine(hut->screen()).peers, 1);
     program->type("Q");
     EXPECT_EQ(program->waitForExit(), 0) << program->screen();
-    hut->type("q");
-    hut->waitForExit(5000);
 }
 
 // Enabled, conductor joins at once, as a Link app should: LinkHut sees it before any strike,
 // the session keeps LinkHut's tempo, and the measure line counts the peers.
-TEST_F(LinkLead, JoinsAtStartAndKeepsTheSessionsTempoUntilABeatLeads) {
-    PrivateNetwork network(1);
-    const std::string server = "kovex-link-" + std::to_string(::getpid());
-    testsupport::JackServer jack(server);
-    ASSERT_TRUE(network.ready());
-    {
-        testsupport::ScopedEnv variable("JACK_DEFAULT_SERVER", server);
-        ASSERT_TRUE(jack.ready());
-    }
-    auto hut =
-        startIn(network, 0, "/usr/bin/LinkHut", {{"JACK_DEFAULT_SERVER", server}}, dir.path());
-    ASSERT_TRUE(hut->waitForText("enabled | num peers")) << hut->screen();
-    hut->type("a");
+TEST_F(LinkHutBeside, SeesTheConductorJoinAtStartAndKeepsItsTempoUntilABeatLeads) {
     // Each e raises LinkHut's tempo by one, from 120; it takes one key at a time.
     for (double tempo = 121.0; tempo <= 125.0; ++tempo) {
         hut->type("e");
@@ -149,8 +151,6 @@ TEST_F(LinkLead, JoinsAtStartAndKeepsTheSessionsTempoUntilABeatLeads) {
     EXPECT_NEAR(lastHutLine(hut->screen()).tempo, 125.0, 0.01);
     program->type("Q");
     EXPECT_EQ(program->waitForExit(), 0) << program->screen();
-    hut->type("q");
-    hut->waitForExit(5000);
 }
 
 // Without any network up (a namespace whose loopback is down) --link says so in one line, and
