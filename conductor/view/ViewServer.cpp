@@ -2,7 +2,6 @@
 
 #include <libwebsockets.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -32,7 +31,8 @@ ViewServer::~ViewServer() {
 }
 
 bool ViewServer::start(const std::string& address, int port, std::string& error) {
-    lws_set_log_level(std::getenv("KOVEX_VIEW_DEBUG") ? 0xff : 0, nullptr);
+    // What goes wrong is said by the caller, in one line of the program's own.
+    lws_set_log_level(0, nullptr);
     loop = std::make_unique<Loop>();
     loop->server = this;
     lws_http_mount& mount = loop->mount;

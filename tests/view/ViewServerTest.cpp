@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -164,15 +165,16 @@ TEST_F(ViewServerTest, ALateBrowserSeesThePresentAsLastTold) {
 
 // Nobody empties this feed: telling it never waits, and what finds it full is counted.
 TEST(ViewFeedTest, AFullFeedDropsAndCountsWithoutWaiting) {
-    ViewFeed feed;
+    // Its queue is too big for a test's stack.
+    const auto feed = std::make_unique<ViewFeed>();
     Lead::Sticks sticks;
     for (std::size_t n = 0; n < ViewFeed::kCapacity + 10; ++n) {
-        feed.sticks(sticks);
+        feed->sticks(sticks);
     }
-    EXPECT_EQ(feed.dropped(), 10u);
+    EXPECT_EQ(feed->dropped(), 10u);
     ScoreOutline outline;
-    feed.pieceStarted("lost.p", outline);
-    EXPECT_EQ(feed.dropped(), 11u);
+    feed->pieceStarted("lost.p", outline);
+    EXPECT_EQ(feed->dropped(), 11u);
 }
 
 }  // namespace
