@@ -31,7 +31,9 @@ function apply(message) {
     case "snapshot":
       take.piece = message.piece;
       take.beats = message.beats;
-      take.strikes = message.strikes;
+      // Strikes from before the page came are shown as already fading.
+      take.strikes = message.strikes.map((strike) =>
+        Object.assign(strike, { seen: performance.now() - STRIKE_SHOWN / 2 }));
       take.sticks = message.sticks;
       take.state = message.state;
       take.loudness = message.loudness;
@@ -252,9 +254,9 @@ function drawAntenna() {
   const svg = $("antenna");
   svg.replaceChildren(svgElement("rect", { class: "surface", x: 0, y: 0, width: 127, height: 127 }));
   const now = performance.now();
-  take.strikes = take.strikes.filter((strike) => !strike.seen || now - strike.seen < STRIKE_SHOWN);
+  take.strikes = take.strikes.filter((strike) => now - strike.seen < STRIKE_SHOWN);
   for (const strike of take.strikes) {
-    const age = strike.seen ? (now - strike.seen) / STRIKE_SHOWN : 1;
+    const age = (now - strike.seen) / STRIKE_SHOWN;
     svg.append(svgElement("circle", {
       class: `mark${strike.counted ? "" : " ignored"}`,
       cx: strike.x, cy: 127 - strike.y, r: 4 + strike.velocity / 12,
