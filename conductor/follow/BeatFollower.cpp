@@ -29,13 +29,22 @@ void BeatFollower::startScore(const std::string& piece) {
     struckPosition = 0;
     strikesSinceStart = 0;
     lastUnclaimed = false;
+    strikesAfterSounding = {};
     tempoErrors.clear();
     rehearsalErrors.clear();
 }
 
 bool BeatFollower::beatWaits(bool holdPoint, bool firstBeat) const {
-    return strikesSinceStart < 2 || holdPoint || firstBeat ||
+    return strikesSinceStart < 2 || holdPoint || firstBeat || rehearsalMisleads() ||
            !rehearsed(static_cast<int>(positions.size()));
+}
+
+// Each beat that sounded without its strike and then had its late strike is a long beat the
+// rehearsal did not foresee; once they outnumber the missed strikes, the take shapes the piece
+// otherwise (another performer's rehearsal, a new interpretation), and each such beat risks
+// taking a late strike for the next beat's, which moves the music a beat ahead for good.
+bool BeatFollower::rehearsalMisleads() const {
+    return strikesAfterSounding.late > strikesAfterSounding.next + 1;
 }
 
 double BeatFollower::shapeOf(int number) const {
@@ -109,10 +118,12 @@ BeatFollower::Strike BeatFollower::strike(const Place& place) {
                      : unclaimedPredicted + predictedLength(missed, static_cast<double>(lastTicks));
     // Nearer the time the missed beat sounded than the next beat's: its late strike.
     if (now >= (unclaimedSounded + nextPredicted) / 2) {
+        ++strikesAfterSounding.next;
         return Strike::SoundsBeat;
     }
     // The late strike of the beat that sounded without it: the rest of that beat is drawn to
     // the beat after it.
+    ++strikesAfterSounding.late;
     learnStrike(positions.back(), missed, now);
     lastUnclaimed = false;
     retime(place, predictedTime(std::max(next, place.pending), missed + 1),

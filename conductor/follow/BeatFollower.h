@@ -16,10 +16,11 @@
 // sounds without its strike only once the strike is missing rather than late: when it has not
 // come by the predicted time plus a margin that grows with how much this performer's beats have
 // varied from their predictions in this take (never at a hold point, before the tempo is known,
-// or after a tempo setting). The strike that follows a beat sounded without one sounds the beat
-// after it, unless it comes nearer the time the missed beat sounded than the next beat's
-// predicted time: then it is that beat's late strike, and only retimes the rest of the beat. No
-// strike is swallowed.
+// after a tempo setting, or once the rehearsal has foreseen more of this take's long beats
+// wrongly than it has caught missed strikes). The strike that follows a beat sounded without one
+// sounds the beat after it, unless it comes nearer the time the missed beat sounded than the next
+// beat's predicted time: then it is that beat's late strike, and only retimes the rest of the beat.
+// No strike is swallowed.
 //
 // It anchors the player's timing (through `anchor`: "the pending event is due then").
 class BeatFollower {
@@ -75,6 +76,7 @@ class BeatFollower {
     // scale; the rehearsal's length of it then, else 0.
     bool rehearsed(int number) const { return shapeOf(number) > 0; }
     double shapeOf(int number) const;
+    bool rehearsalMisleads() const;
     // The robust spread of these errors, a few beats of kStartSpread counted in.
     static double spreadOf(const std::vector<double>& measured);
     // The predicted length of beat `number` (counted from 1), `ticks` long.
@@ -111,6 +113,12 @@ class BeatFollower {
     bool lastUnclaimed = false;
     double unclaimedPredicted = 0.0;
     double unclaimedSounded = 0.0;
+    // The strikes that came after a beat sounded without one, in this score: that beat's late
+    // strike, or the next beat's.
+    struct {
+        int late = 0;
+        int next = 0;
+    } strikesAfterSounding;
     // The absolute log errors of the lengths the tempo and the rehearsal predicted, beat by
     // beat.
     std::vector<double> tempoErrors;

@@ -189,6 +189,33 @@ TEST_F(FollowPlayback, TheLateStrikeOfABeatThatSoundedWithoutItSoundsNothingMore
     expectEveryNoteOnceInOrder();
 }
 
+// Another performer's rehearsal: this one lingers where it did not, twice, so that each time
+// the beat sounds before its late strike. After that the beats wait for their strikes: a strike
+// later still is the late strike of its own beat, not the next beat's, and the music keeps to
+// the strikes instead of running a beat ahead of them.
+TEST_F(FollowPlayback, ARehearsalThatMisleadsNoLongerSoundsBeatsWithoutTheirStrikes) {
+    rehearseSteadily();
+    startWith(beats());
+    strikeSteadily(8);
+    double late = 0;
+    std::vector<double> strikes;
+    for (int k = 8; k < 12; ++k) {
+        late += k % 2 == 0 ? 200 : 0;
+        strikes.push_back(beatTime(k) + late);
+        strikeAt(strikes.back());
+    }
+    ASSERT_TRUE(timeOf(kOnBeat + 10));
+    ASSERT_LT(*timeOf(kOnBeat + 10), strikes[2]) << "the long beat was to sound before its strike";
+    const double lingering = beatTime(12) + late + 450;
+    sleepUntil(lingering - 1);
+    EXPECT_FALSE(timeOf(kOnBeat + 12));
+    strikeAt(lingering);
+    ASSERT_TRUE(timeOf(kOnBeat + 12));
+    EXPECT_EQ(*timeOf(kOnBeat + 12), lingering);
+    EXPECT_FALSE(timeOf(kOnBeat + 13));
+    expectEveryNoteOnceInOrder();
+}
+
 TEST_F(FollowPlayback, ARehearsalChangesThePredictedBeatLengths) {
     // Beat 9 twice as long as the others when it was rehearsed.
     std::vector<double> times;
