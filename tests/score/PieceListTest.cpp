@@ -172,6 +172,22 @@ TEST_F(SelectScoreTest, NameWithoutScoreFileOpensItsMidiFileConverted) {
     EXPECT_NE(std::search(sent.begin(), sent.end(), note.begin(), note.end()), sent.end());
 }
 
+// s converts as the pieces named at the start were, but for their beat list, which is theirs.
+TEST_F(SelectScoreTest, NameOfAMidiFileIsConvertedAsThePiecesWereAndSaysHow) {
+    writeScore("song.mid", kOneNote);
+    MidiToScore::Options options;
+    options.tickMs = 7;
+    options.beatList = {{0.0, true}, {250.0, false}};
+    ScoreList list;
+    ASSERT_TRUE(list.readPieces({}, options)) << list.getError();
+    player.setScores(std::move(list));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(player.openScore("song"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "  4/4 in 4 beats of 1 quarter; no pickup; 1 bar, 1 beat; a tick of 7 ms, events "
+              "moved by up to 3.000 ms\n");
+}
+
 TEST_F(SelectScoreTest, ScoreFileComesBeforeTheMidiFileOfItsName) {
     writeScore("song.mid", kOneNote);
     writeScore("song.p", scoreEvent(SingleNoteOn, 0, {1, 72, 50}));
