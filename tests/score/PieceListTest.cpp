@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "conductor/player/ScoreList.h"
 #include "conductor/score/MidiToScore.h"
 #include "conductor/score/Piece.h"
 #include "conductor/score/ScoreEvent.h"
-#include "conductor/player/ScoreList.h"
 #include "tests/score/ScoreFixture.h"
 #include "toolkit/MidiFile.h"
 
@@ -97,6 +97,17 @@ TEST_F(PieceListTest, PiecesPlayInTheirOrderNamedOnTheScreen) {
     currentTime = 1;
     player.playbackStep();
     EXPECT_EQ(takeSynthBytes(), noteOnBytes(0, 60, 51));
+}
+
+// Only a MIDI file's heading says, on a line of its own, what its conversion chose.
+TEST_F(PieceListTest, AMidiPiecesHeadingIsFollowedByWhatItsConversionChose) {
+    writeScore("one.mid", kOneNote);
+    writeScore("a.p", scoreEvent(SingleNoteOn, 0, {1, 60, 50}));
+    playPieces({"one.mid", "a.p"});
+    EXPECT_EQ(printedBy(&ScorePlayer::nextScore),
+              "SCORE one.mid\n  4/4 in 4 beats of 1 quarter; no pickup; 1 bar, 1 beat; a tick of "
+              "10 ms, events moved by up to 0.000 ms\n");
+    EXPECT_EQ(printedBy(&ScorePlayer::nextScore), "SCORE a.p\n");
 }
 
 // Once through, then nothing open: z has nothing to play, and the next-score switch starts the
