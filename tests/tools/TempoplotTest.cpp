@@ -94,13 +94,14 @@ Bytes recording(const std::vector<Timed>& events, int division = 500,
     return file.write();
 }
 
-// Beats, each with its strike and a note, from `at` on, each `intervals` apart; a bar of four.
+// Beats, each with its strike and a note, from `at` on, each `intervals` apart; bars of
+// `barBeats`.
 std::vector<Timed> conducted(const std::string& score, std::uint32_t at,
-                             const std::vector<std::uint32_t>& intervals) {
+                             const std::vector<std::uint32_t>& intervals, std::size_t barBeats = 4) {
     std::vector<Timed> events{{at, score}};
     for (std::size_t i = 0; i <= intervals.size(); ++i) {
-        if (i % 4 == 0) {
-            events.push_back({at, "measure " + std::to_string(i / 4 + 1)});
+        if (i % barBeats == 0) {
+            events.push_back({at, "measure " + std::to_string(i / barBeats + 1)});
         }
         events.push_back({at, "strike " + std::to_string(70 + i)});
         events.push_back({at, "beat " + std::to_string(i + 1)});
@@ -694,13 +695,33 @@ TEST(TempoplotPicture, BarNumbersWhereScoresMeetStayApart) {
 }
 
 // The tempo map: the take read back through it puts every note where it sounded and every bar
-// line at its first beat, each beat a quarter note of the grid.
+// line at its first beat, each beat the note it is in the piece given (a quarter without one),
+// each bar in the piece's time signature.
 struct TempoMapCase {
     const char* name;
     std::vector<Timed> take;
+    Bytes piece = {};  // empty: no --score
+    double beatQuarters = 1;
+    std::string meter = "";  // the time signature of every bar from the first beat on
 };
 std::ostream& operator<<(std::ostream& os, const TempoMapCase& c) {
     return os << c.name;
+}
+
+// A piece of `beats` notes, one at each beat of `beatTicks`, in one time signature at 120 bpm.
+Bytes piece(int numerator, int power, int beatTicks, int beats) {
+    MidiFile file;
+    file.setFormat(0);
+    file.setTicksPerQuarter(480);
+    const std::size_t track = file.addTrack();
+    file.addMeta(track, 0, MidiFile::kTimeSignature, {char(numerator), char(power), 24, 8});
+    file.addMeta(track, 0, MidiFile::kTempo, {char(0x07), char(0xA1), char(0x20)});
+    for (int k = 0; k < beats; ++k) {
+        const auto tick = static_cast<std::uint32_t>(k * beatTicks);
+        file.addChannelMessage(track, tick, 0x90, 60, 100);
+        file.addChannelMessage(track, tick + std::uint32_t(beatTicks / 2), 0x80, 60, 0);
+    }
+    return file.write();
 }
 
 class TempoplotTempoMap : public ::testing::TestWithParam<TempoMapCase> {};
@@ -735,9 +756,16 @@ TEST_P(TempoplotTempoMap, PutsEveryNoteWhereItSoundedAndEveryBarAtItsFirstBeat) 
     testsupport::TempDir dir;
     const Bytes take = recording(GetParam().take);
     testsupport::writeBytes(dir.file("take.mid"), take);
-    const Finished run = tempoplot(dir, {"take.mid", "--tempo-map", "led.mid"});
+    std::vector<std::string> arguments{"take.mid", "--tempo-map", "led.mid"};
+    std::set<std::string> files{"take.mid", "led.mid"};
+    if (!GetParam().piece.empty()) {
+        testsupport::writeBytes(dir.file("piece.mid"), GetParam().piece);
+        arguments.insert(arguments.end(), {"--score", "piece.mid"});
+        files.insert("piece.mid");
+    }
+    const Finished run = tempoplot(dir, arguments);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(filesIn(dir), (std::set<std::string>{"take.mid", "led.mid"}));
+    EXPECT_EQ(filesIn(dir), files);
     Recording led;
     ASSERT_TRUE(led.read(take));
     int takeDivision = 0;
@@ -765,8 +793,22 @@ TEST_P(TempoplotTempoMap, PutsEveryNoteWhereItSoundedAndEveryBarAtItsFirstBeat) 
         EXPECT_NEAR(mapped.markers[i].first + start, bars[i].ms, 1.0) << "bar " << bars[i].value;
         const auto beat = std::find(beatTimes.begin(), beatTimes.end(), bars[i].ms);
         EXPECT_EQ(mapped.markerTicks[i],
-                  firstBeatTick + std::uint32_t(division * (beat - beatTimes.begin())))
+                  firstBeatTick + std::uint32_t(std::lround(division * GetParam().beatQuarters *
+                                                            double(beat - beatTimes.begin()))))
             << "bar " << bars[i].value;
+    }
+    if (!GetParam().meter.empty()) {
+        MidiFile file;
+        const Bytes bytes = testsupport::readFileBytes(dir.file("led.mid"));
+        ASSERT_TRUE(file.read(bytes.data(), bytes.size()));
+        const MidiTempoMap times(file);
+        for (const MidiTempoMap::TimeSignature& meter : times.getTimeSignatures()) {
+            if (meter.tick >= firstBeatTick) {
+                EXPECT_EQ(std::to_string(meter.numerator) + "/" + std::to_string(meter.denominator),
+                          GetParam().meter)
+                    << "at tick " << meter.tick;
+            }
+        }
     }
 }
 
@@ -792,7 +834,14 @@ INSTANTIATE_TEST_SUITE_P(
         TempoMapCase{"SlowBeats", conducted("piece.p", 300, {2500, 3100, 2700, 2900, 2600})},
         TempoMapCase{"APickup", withPickup()},
         TempoMapCase{"ANoteBeforeTheFirstBeat",
-                     joined({{200, ""}}, conducted("piece.p", 1500, {500, 480, 520, 500, 510}))}),
+                     joined({{200, ""}}, conducted("piece.p", 1500, {500, 480, 520, 500, 510}))},
+        TempoMapCase{"SixEightInTwo",
+                     conducted("piece.mid", 1000, {740, 780, 700, 760, 820, 690, 750}, 2),
+                     piece(6, 3, 720, 8), 1.5, "6/8"},
+        TempoMapCase{"TwoTwoInHalves",
+                     joined({{400, ""}},
+                            conducted("piece.mid", 1000, {980, 1040, 1010, 960, 1100}, 2)),
+                     piece(2, 1, 960, 6), 2, "2/2"}),
     kCaseName);
 
 }  // namespace

@@ -43,8 +43,11 @@ class BeatTable {
     // A header line, then a line per row.
     std::string csv() const;
 
-  private:
+    // The recording's scores that a score of that name was played as: those of the name, or
+    // the only score of the recording.
     std::vector<std::size_t> scoresNamed(const std::string& name) const;
+
+  private:
     // The tempi beyond which a tempo is far from the performance.
     std::pair<double, double> fences() const;
 

@@ -9,37 +9,54 @@
 namespace {
 
 constexpr int kSmallestDivision = 480;
-constexpr int kLargestDivision = 32767;
+// Divisions are whole numbers of this, so that every note down to a 64th and its triplets is a
+// whole number of ticks.
+constexpr int kDivisionGrain = 96;
+constexpr int kLargestDivision = 32767 / kDivisionGrain * kDivisionGrain;
 constexpr int kLongestTempo = 0xFFFFFF;
 // Beats closer than this are one beat (a strike and its bounce).
 constexpr double kSameBeatMs = 1.0;
 
-std::string timeSignature(int beats) {
-    // n quarters: 2 is the quarter's log2 denominator; 24 clocks a click, 8 32nds a quarter.
-    return {char(beats), 2, 24, 8};
+bool whole(double value) {
+    return std::abs(value - std::round(value)) < 1e-6;
+}
+
+// A bar of `quarters` beaten in beats of `unit` quarters: the denominator is the beat's note,
+// or the note that divides a dotted beat (6/8 for two dotted quarters), as small as a 64th.
+std::string timeSignature(double quarters, double unit) {
+    int power = 0;
+    while (power < 6 && !(whole(unit * (1 << power) / 4) && whole(quarters * (1 << power) / 4))) {
+        ++power;
+    }
+    const auto numerator = static_cast<int>(std::lround(quarters * (1 << power) / 4));
+    // 24 MIDI clocks a click, 8 32nds a quarter.
+    return {char(std::clamp(numerator, 1, 255)), char(power), 24, 8};
 }
 
 }  // namespace
 
-bool LedTempoMap::build(const MidiFile& take, const Recording& recording) {
+bool LedTempoMap::build(const MidiFile& take, const Recording& recording,
+                        const Notation& notation) {
     *this = LedTempoMap();
-    readBeats(recording);
+    readBeats(recording, notation);
     if (beats.size() < 2) {
         error = "the recording holds fewer than two beats; a tempo map needs two";
         return false;
     }
-    double longestMs = 0;
+    double longestMsPerQuarter = 0;
     for (std::size_t k = 0; k + 1 < beats.size(); ++k) {
-        longestMs = std::max(longestMs, beats[k + 1].ms - beats[k].ms);
+        longestMsPerQuarter =
+            std::max(longestMsPerQuarter, (beats[k + 1].ms - beats[k].ms) / beats[k].quarters);
     }
-    division =
-        std::clamp(static_cast<int>(std::ceil(longestMs)) + 1, kSmallestDivision, kLargestDivision);
+    const int grains = static_cast<int>(std::ceil((longestMsPerQuarter + 1) / kDivisionGrain));
+    division = std::clamp(grains * kDivisionGrain, kSmallestDivision, kLargestDivision);
     file.setFormat(1);
     file.setTicksPerQuarter(division);
     file.addTrack();
     const double firstNote = firstNoteMs(take);
     const bool leadIn = firstNote < beats[0].ms - 0.5;
     leadInTicks = leadIn ? static_cast<std::uint32_t>(division) : 0;
+    placeBeats();
     addTempi(leadIn ? firstNote : beats[0].ms);
     addBars();
     addMetaTrack();
@@ -48,19 +65,36 @@ bool LedTempoMap::build(const MidiFile& take, const Recording& recording) {
 }
 
 // Every beat led, in the order they fell; a take played in several scores is one timeline.
-void LedTempoMap::readBeats(const Recording& recording) {
+void LedTempoMap::readBeats(const Recording& recording, const Notation& notation) {
     std::size_t nextMeasure = 0;
     const std::vector<Recording::Mark>& measures = recording.getMeasures();
-    for (const Recording::Score& score : recording.getScores()) {
-        for (const Recording::Beat& beat : score.beats) {
+    const std::vector<Recording::Score>& scores = recording.getScores();
+    for (std::size_t s = 0; s < scores.size(); ++s) {
+        const bool ofPiece =
+            notation.piece != nullptr &&
+            std::find(notation.scores.begin(), notation.scores.end(), s) != notation.scores.end();
+        for (const Recording::Beat& beat : scores[s].beats) {
             const bool barStart =
                 nextMeasure < measures.size() && measures[nextMeasure].ms == beat.ms;
             nextMeasure += barStart ? 1 : 0;
             if (!beats.empty() && beat.ms - beats.back().ms < kSameBeatMs) {
                 continue;
             }
-            beats.push_back({beat.ms, beat.measure, barStart});
+            const Piece::BeatPlace* place =
+                ofPiece ? notation.piece->beatPlace(beat.number - 1) : nullptr;
+            beats.push_back(
+                {beat.ms, beat.measure, barStart, place && place->quarters > 0 ? place->quarters : 1});
         }
+    }
+}
+
+// Each beat at the ticks of the notes before it, counted from the start so that no rounding
+// adds up.
+void LedTempoMap::placeBeats() {
+    double quarters = 0;
+    for (LedBeat& beat : beats) {
+        beat.tick = leadInTicks + static_cast<std::uint32_t>(std::lround(quarters * division));
+        quarters += beat.quarters;
     }
 }
 
@@ -96,37 +130,41 @@ void LedTempoMap::addTempi(double from) {
     }
     int tempo = 0;
     for (std::size_t k = 0; k < beats.size(); ++k) {
-        const auto tick = static_cast<std::uint32_t>(leadInTicks + k * division);
+        const std::uint32_t tick = beats[k].tick;
+        const double startMs = at;
         if (k + 1 < beats.size()) {
-            tempo = std::clamp(static_cast<int>(std::lround((beats[k + 1].ms - at) * 1000.0)), 1,
-                               kLongestTempo);
+            const double quarters = double(beats[k + 1].tick - tick) / division;
+            tempo = std::clamp(
+                static_cast<int>(std::lround((beats[k + 1].ms - at) * 1000.0 / quarters)), 1,
+                kLongestTempo);
+            at += tempo / 1000.0 * quarters;
         }
         addTempo(tick, tempo);
-        spans.push_back({at, double(tick), tempo / 1000.0 / division});
-        at += tempo / 1000.0;
+        spans.push_back({startMs, double(tick), tempo / 1000.0 / division});
     }
 }
 
 // A bar from each bar line (and from the first beat, a pickup when it starts none) to the next.
 void LedTempoMap::addBars() {
     if (leadInTicks > 0) {
-        metas.push_back({0, MidiFile::kTimeSignature, timeSignature(1)});
+        metas.push_back({0, MidiFile::kTimeSignature, timeSignature(1, 1)});
     }
-    int beatsBefore = -1;
+    std::string signatureBefore;
     for (std::size_t k = 0; k < beats.size();) {
         std::size_t end = k + 1;
+        double quarters = beats[k].quarters;
         while (end < beats.size() && !beats[end].barStart) {
-            ++end;
+            quarters += beats[end++].quarters;
         }
-        const int count = static_cast<int>(end - k);
-        const auto tick = static_cast<std::uint32_t>(leadInTicks + k * division);
+        const std::string signature = timeSignature(quarters, beats[k].quarters);
         // The last bar, cut short where the take ends, keeps the bar before's metre.
-        if (count != beatsBefore && (end < beats.size() || beatsBefore < 0)) {
-            metas.push_back({tick, MidiFile::kTimeSignature, timeSignature(count)});
-            beatsBefore = count;
+        if (signature != signatureBefore && (end < beats.size() || signatureBefore.empty())) {
+            metas.push_back({beats[k].tick, MidiFile::kTimeSignature, signature});
+            signatureBefore = signature;
         }
         if (beats[k].barStart) {
-            metas.push_back({tick, MidiFile::kMarker, "bar " + std::to_string(beats[k].measure)});
+            metas.push_back(
+                {beats[k].tick, MidiFile::kMarker, "bar " + std::to_string(beats[k].measure)});
         }
         k = end;
     }

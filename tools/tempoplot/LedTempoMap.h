@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "conductor/score/Piece.h"
 #include "toolkit/MidiFile.h"
 #include "toolkit/Recording.h"
 
@@ -20,8 +21,15 @@
 // within half a millisecond of its time.
 class LedTempoMap {
   public:
+    // The piece the beats of the recording's scores `scores` were led in; every other beat is
+    // a quarter note.
+    struct Notation {
+        const Piece* piece;
+        std::vector<std::size_t> scores;
+    };
+
     // False with a message when the take holds fewer than two beats.
-    bool build(const MidiFile& take, const Recording& recording);
+    bool build(const MidiFile& take, const Recording& recording, const Notation& notation = {});
     const std::string& getError() const { return error; }
     const MidiFile& getFile() const { return file; }
     // The moment of the take that the file's start stands for, in milliseconds of the take;
@@ -33,6 +41,8 @@ class LedTempoMap {
         double ms;
         int measure;
         bool barStart;
+        double quarters;
+        std::uint32_t tick = 0;
     };
     // From `ms` on, a tick takes `msPerTick` milliseconds, starting at `tick`.
     struct Span {
@@ -46,7 +56,8 @@ class LedTempoMap {
         std::string bytes;
     };
 
-    void readBeats(const Recording& recording);
+    void readBeats(const Recording& recording, const Notation& notation);
+    void placeBeats();
     double firstNoteMs(const MidiFile& take) const;
     void addTempo(std::uint32_t tick, int microsecondsPerQuarter);
     // The tempo map's track, in time order.

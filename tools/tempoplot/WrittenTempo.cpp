@@ -5,7 +5,6 @@
 #include <iterator>
 #include <random>
 
-#include "conductor/score/MidiToScore.h"
 #include "conductor/score/ScoreReader.h"
 #include "toolkit/MidiFile.h"
 #include "toolkit/platform/FilePaths.h"
@@ -36,7 +35,7 @@ class TemporaryFile {
 
 }  // namespace
 
-bool WrittenTempo::read(const std::string& path) {
+bool WrittenTempo::read(const std::string& path, const MidiToScore::Options& conversion) {
     *this = WrittenTempo();
     name = std::filesystem::path(path).stem().string();
     std::vector<std::uint8_t> bytes;
@@ -47,14 +46,11 @@ bool WrittenTempo::read(const std::string& path) {
     if (!MidiFile::looksLikeMidiFile(bytes.data(), bytes.size())) {
         return readScore(bytes);
     }
-    MidiFile file;
-    MidiToScore converter({});
-    std::vector<std::uint8_t> score;
-    if (!file.read(bytes.data(), bytes.size()) || !converter.convert(file, score)) {
-        error = path + ": " + (file.getError().empty() ? converter.getError() : file.getError());
+    if (!piece.read(path, conversion)) {
+        error = piece.getError();
         return false;
     }
-    return readScore(score);
+    return readScore(piece.getScore());
 }
 
 // The score player's clock: each delta lasts its ticks at the tick length in force. The reader

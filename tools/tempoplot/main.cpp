@@ -134,12 +134,12 @@ bool writeCsv(const std::string& path, const BeatTable& table) {
 }
 
 bool writeTempoMap(const std::string& path, const std::vector<std::uint8_t>& take,
-                   const Recording& recording) {
+                   const Recording& recording, const LedTempoMap::Notation& notation) {
     MidiFile file;
     LedTempoMap map;
     // The recording has been read already, so its bytes are a MIDI file.
     file.read(take.data(), take.size());
-    if (!map.build(file, recording)) {
+    if (!map.build(file, recording, notation)) {
         std::cerr << "tempoplot: cannot write " << path << ": " << map.getError() << std::endl;
         return false;
     }
@@ -176,8 +176,7 @@ std::string missingTempo(const Recording& recording) {
 }
 
 // What the picture cannot show of the written tempo, or empty.
-std::string missingWritten(const std::string& path, BeatTable& table) {
-    WrittenTempo written;
+std::string missingWritten(const std::string& path, WrittenTempo& written, BeatTable& table) {
     if (!written.read(path)) {
         return written.getError();
     }
@@ -223,13 +222,20 @@ int main(int argc, char** argv) {
     }
     BeatTable table(recording);
     std::string missing = missingTempo(recording);
+    WrittenTempo written;
+    LedTempoMap::Notation notation{};
     if (missing.empty() && !options.score.empty()) {
-        missing = missingWritten(options.score, table);
+        missing = missingWritten(options.score, written, table);
+    }
+    // Only a piece that is the score conducted, converted from a MIDI file, says what note each
+    // beat is.
+    if (table.hasWritten() && written.getPiece().isConverted()) {
+        notation = {&written.getPiece(), table.scoresNamed(written.getName())};
     }
     if (!options.csv.empty() && !writeCsv(options.csv, table)) {
         return 1;
     }
-    if (!options.tempoMap.empty() && !writeTempoMap(options.tempoMap, bytes, recording)) {
+    if (!options.tempoMap.empty() && !writeTempoMap(options.tempoMap, bytes, recording, notation)) {
         return 1;
     }
     const bool drawn = !picture || drawPicture(options, recording, table, missing);
