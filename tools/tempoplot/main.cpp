@@ -30,9 +30,10 @@ const CommandLine::About kAbout{
       "  One line per beat after a header: score, measure, beat, time_s, interval_ms (to the\n"
       "  next beat), tempo_led_bpm, tempo_written_bpm (empty without --score), strike.\n"},
      {"Tempo map",
-      "  --tempo-map writes the take for a sequencer: each beat led a quarter note of the grid,\n"
-      "  each bar as many quarters as it had beats, the tempo between two beats the time\n"
-      "  between them, every event of the take within half a millisecond of its time.\n"},
+      "  --tempo-map writes the take for a sequencer: each beat led the note it is in the MIDI\n"
+      "  piece given with --score, each bar in its time signature (without one, each beat a\n"
+      "  quarter, each bar as many quarters as it had beats), the tempo between two beats the\n"
+      "  time between them, every event of the take within half a millisecond of its time.\n"},
      {"Exit status",
       "  Every file is written whole or not at all. 1 when the recording cannot be read, and\n"
       "  nothing is written; 1 too when its tempo cannot be drawn (fewer than two beats, a\n"
