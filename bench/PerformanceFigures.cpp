@@ -57,6 +57,20 @@ void addRows(const std::string& label, const Pool& pool, ResultTable& table) {
                   std::to_string(pool.soundedAtStrike) + " of " + std::to_string(pool.notes));
 }
 
+// Without a rehearsal a beat that sounds without its strike after a quarter beat's wait is
+// false for each beat longer than 1.25 predicted beats, and a wrong guess at the strike after
+// it (the late strike, or the next beat's) moves the music a beat for good.
+void addLengthRows(const Samples& ratios, ResultTable& table) {
+    std::string shares;
+    for (const double longer : {1.25, 1.5, 1.625, 2.0}) {
+        shares += (shares.empty() ? "" : ", ") + std::string(">") + number(longer, "%g") + " " +
+                  percent(static_cast<int>(ratios.countAbove(longer)), ratios.size());
+    }
+    table.add("pianists' beats over the tempo's prediction, struck exactly", "ratio", ratios,
+              "median " + number(ratios.median(), "%.3f") + "; " + shares + " of " +
+                  std::to_string(ratios.size()) + " (a missed strike: 5 %)");
+}
+
 }  // namespace
 
 void followOnPerformances(const measure::Setup&, ResultTable& table) {
@@ -86,6 +100,7 @@ void followOnPerformances(const measure::Setup&, ResultTable& table) {
                   std::to_string(run.beats()) +
                   " beats are in their beat lists (converted with --beats); " +
                   std::to_string(leftOut) + " pieces could not be read");
+    addLengthRows(run.lengthOverPrediction(), table);
     for (const PerformanceRun::Strikes kind : PerformanceRun::kStrikes) {
         for (const PerformanceRun::Column column : PerformanceRun::kColumns) {
             addRows(std::string(nameOf(kind)) + ", " + nameOf(column), run.pool(kind, column),

@@ -12,6 +12,8 @@ bool ScoreList::readPieces(const std::vector<std::string>& paths,
         }
     }
     pieces = std::move(read);
+    later = conversion;
+    later.beatList.clear();
     return true;
 }
 

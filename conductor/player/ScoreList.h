@@ -20,6 +20,9 @@ class ScoreList {
     bool readPieces(const std::vector<std::string>& paths,
                     const MidiToScore::Options& conversion = {});
     const std::string& getError() const { return error; }
+    // How a MIDI file opened by name later (the s key) is converted: as the pieces were, but for
+    // a beat list, which lists the beats of the one piece it was given with.
+    const MidiToScore::Options& laterConversion() const { return later; }
 
     int size() const;
     // The names the scores go by in the recordings, in turn.
@@ -36,5 +39,6 @@ class ScoreList {
 
   private:
     std::vector<Piece> pieces;
+    MidiToScore::Options later;
     std::string error;
 };

@@ -106,16 +106,18 @@ bool ScorePlayer::openScore(const std::string& name) {
     return startUnmarked;
 }
 
-// A MIDI file that is there but cannot become a score says why before it counts as not found.
+// A MIDI file that is there but cannot become a score says why before it counts as not found;
+// one that can says, as a piece named at the start does, what its conversion chose.
 bool ScorePlayer::openMidiFile(const std::string& fileName) {
     const std::string path = platform::hostPath(fileName);
     if (!std::filesystem::exists(path)) {
         return false;
     }
-    if (!selectedPiece.read(path)) {
+    if (!selectedPiece.read(path, scores.laterConversion())) {
         std::cout << selectedPiece.getError() << "\n" << std::flush;
         return false;
     }
+    std::cout << "  " << selectedPiece.getConversion() << "\n" << std::flush;
     reader.openBytes(selectedPiece.getScore(), selectedPiece.getName());
     convertedPiece = &selectedPiece;
     state.startMeasure = openingMeasure();

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "conductor/player/ScoreList.h"
 #include "conductor/score/MidiToScore.h"
 #include "conductor/score/Piece.h"
 #include "conductor/score/ScoreEvent.h"
-#include "conductor/player/ScoreList.h"
 #include "tests/score/ScoreFixture.h"
 #include "toolkit/MidiFile.h"
 
@@ -99,6 +99,17 @@ TEST_F(PieceListTest, PiecesPlayInTheirOrderNamedOnTheScreen) {
     EXPECT_EQ(takeSynthBytes(), noteOnBytes(0, 60, 51));
 }
 
+// Only a MIDI file's heading says, on a line of its own, what its conversion chose.
+TEST_F(PieceListTest, AMidiPiecesHeadingIsFollowedByWhatItsConversionChose) {
+    writeScore("one.mid", kOneNote);
+    writeScore("a.p", scoreEvent(SingleNoteOn, 0, {1, 60, 50}));
+    playPieces({"one.mid", "a.p"});
+    EXPECT_EQ(printedBy(&ScorePlayer::nextScore),
+              "SCORE one.mid\n  4/4 in 4 beats of 1 quarter; no pickup; 1 bar, 1 beat; a tick of "
+              "10 ms, events moved by up to 0.000 ms\n");
+    EXPECT_EQ(printedBy(&ScorePlayer::nextScore), "SCORE a.p\n");
+}
+
 // Once through, then nothing open: z has nothing to play, and the next-score switch starts the
 // first piece again.
 TEST_F(PieceListTest, ListEndsAfterItsLastPieceAndTheSwitchStartsTheFirstAgain) {
@@ -159,6 +170,22 @@ TEST_F(SelectScoreTest, NameWithoutScoreFileOpensItsMidiFileConverted) {
     const Bytes sent = takeSynthBytes();
     const Bytes note = noteOnBytes(0, 60, 100);
     EXPECT_NE(std::search(sent.begin(), sent.end(), note.begin(), note.end()), sent.end());
+}
+
+// s converts as the pieces named at the start were, but for their beat list, which is theirs.
+TEST_F(SelectScoreTest, NameOfAMidiFileIsConvertedAsThePiecesWereAndSaysHow) {
+    writeScore("song.mid", kOneNote);
+    MidiToScore::Options options;
+    options.tickMs = 7;
+    options.beatList = {{0.0, true}, {250.0, false}};
+    ScoreList list;
+    ASSERT_TRUE(list.readPieces({}, options)) << list.getError();
+    player.setScores(std::move(list));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(player.openScore("song"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "  4/4 in 4 beats of 1 quarter; no pickup; 1 bar, 1 beat; a tick of 7 ms, events "
+              "moved by up to 3.000 ms\n");
 }
 
 TEST_F(SelectScoreTest, ScoreFileComesBeforeTheMidiFileOfItsName) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "conductor/follow/BeatPredictor.h"
 #include "conductor/follow/RehearsalMemory.h"
 #include "conductor/score/BeatList.h"
 #include "conductor/score/MidiToScore.h"
@@ -221,6 +222,19 @@ std::vector<double> anotherDay(const std::vector<double>& intended, unsigned see
     return beats;
 }
 
+// The predictor struck at the pianist's beats, each beat's score milliseconds as its ticks.
+void addLengthRatios(const Piece& piece, const std::vector<double>& intended, Samples& ratios) {
+    BeatPredictor predictor;
+    predictor.start(intended.front(), 1.0);
+    for (std::size_t i = 1; i < intended.size(); ++i) {
+        const double ticks = piece.beats[i] - piece.beats[i - 1];
+        if (i >= 2 && piece.listed[i] && piece.listed[i - 1]) {
+            ratios.add((intended[i] - intended[i - 1]) / (ticks * predictor.msPerTick()));
+        }
+        predictor.strike(intended[i], ticks);
+    }
+}
+
 struct Run {
     const Piece& piece;
     const TimeMap& pianist;
@@ -352,6 +366,7 @@ bool PerformanceRun::playPiece(const fs::path& pieceFolder) {
         const std::vector<double> intended = intendedBeats(piece, pianist);
         const std::vector<double> sameDay = anotherDay(intended, ++seed);
         const std::vector<double> otherPianist = intendedBeats(piece, other);
+        addLengthRatios(piece, intended, lengthRatios);
         for (const Strikes kind : kStrikes) {
             const StrikePlan plan = planStrikes(intended, kind, ++seed);
             const Run run{piece, pianist, intended, plan};

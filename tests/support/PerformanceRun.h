@@ -53,9 +53,13 @@ class PerformanceRun {
     // The converted scores' beats, and how many of them the beat lists have.
     int beats() const { return beatCount; }
     int listedBeats() const { return listedCount; }
+    // Each pianist's beat length over the length the tempo predictor foresaw for it, struck
+    // exactly: how often a late strike looks like a missed one without a rehearsal.
+    const Samples& lengthOverPrediction() const { return lengthRatios; }
 
   private:
     std::map<std::pair<Strikes, Column>, Pool> pools;
+    Samples lengthRatios;
     int performanceCount = 0;
     int beatCount = 0;
     int listedCount = 0;

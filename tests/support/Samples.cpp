@@ -12,3 +12,8 @@ double Samples::quantile(double fraction) const {
     const auto rank = static_cast<std::size_t>(std::ceil(fraction * sorted.size()));
     return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
 }
+
+std::size_t Samples::countAbove(double limit) const {
+    return static_cast<std::size_t>(std::count_if(values.begin(), values.end(),
+                                                  [limit](double value) { return value > limit; }));
+}

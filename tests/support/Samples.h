@@ -14,6 +14,8 @@ class Samples {
     double percentile95() const { return quantile(0.95); }
     double percentile99() const { return quantile(0.99); }
     double maximum() const { return quantile(1.0); }
+    // How many samples are greater than `limit`.
+    std::size_t countAbove(double limit) const;
 
   private:
     // Nearest rank: the smallest sample at or above the fraction of the sorted set.
