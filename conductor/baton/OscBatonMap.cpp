@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iostream>
 #include <set>
 #include <sstream>
+
+#include "shell/RuleFile.h"
 
 const char* const OscBatonMap::kRuleHelp =
     "  Built in (numbers whole, 0 to 127 but a STICK 1-2 and a DIAL 1-4):\n"
@@ -36,18 +36,8 @@ constexpr int kNextScoreSwitch = 1;
 constexpr std::uint8_t kSwitchReport = 3;
 const std::string kBuiltInPrefix = "/kovex/";
 
-// The actions a rule may name; those with a target take a number in its range.
-struct ActionWord {
-    const char* word;
-    OscBatonMap::Action action;
-    int target;
-    const char* argument;  // null: the action takes none
-    int low;
-    int high;
-};
-
 using Action = OscBatonMap::Action;
-const ActionWord kActionWords[] = {
+const RuleFile::ActionWord<Action> kActionWords[] = {
     {"strike", Action::Strike, 0, "the stick", 1, 2},
     {"dial", Action::Dial, 0, "the dial", 1, 4},
     {"x1", Action::Move, 0, nullptr, 0, 0},
@@ -60,15 +50,6 @@ const ActionWord kActionWords[] = {
     {"silence", Action::Silence, 0, nullptr, 0, 0},
     {"ignore", Action::Ignore, 0, nullptr, 0, 0},
 };
-
-const ActionWord* findAction(const std::string& word) {
-    for (const ActionWord& action : kActionWords) {
-        if (word == action.word) {
-            return &action;
-        }
-    }
-    return nullptr;
-}
 
 // A whole number from low to high, or none.
 std::optional<int> whole(const OscBatonMap::Argument& argument, int low, int high) {
@@ -96,17 +77,6 @@ std::string readNumber(const std::string& word, const char* what, double& value)
     return "";
 }
 
-std::string readWhole(const std::string& word, const char* what, int low, int high, int& value) {
-    double number = 0;
-    const std::string range = std::to_string(low) + " to " + std::to_string(high);
-    if (!readNumber(word, what, number).empty() || number != std::round(number) || number < low ||
-        number > high) {
-        return std::string(what) + " must be a number from " + range + ", not \"" + word + "\"";
-    }
-    value = static_cast<int>(number);
-    return "";
-}
-
 }  // namespace
 
 std::string OscBatonMap::addRule(const std::string& text) {
@@ -120,7 +90,7 @@ std::string OscBatonMap::addRule(const std::string& text) {
     if (rule.address.compare(0, kBuiltInPrefix.size(), kBuiltInPrefix) == 0) {
         return "the " + kBuiltInPrefix + " addresses are built in; map another";
     }
-    const ActionWord* action = findAction(actionWord);
+    const RuleFile::ActionWord<Action>* action = RuleFile::findAction(kActionWords, actionWord);
     if (action == nullptr) {
         return "the action must be strike, dial, x1 to z2, next, silence or ignore, not \"" +
                actionWord + "\"";
@@ -131,7 +101,7 @@ std::string OscBatonMap::addRule(const std::string& text) {
     if (action->argument != nullptr) {
         std::string word;
         words >> word;
-        error = readWhole(word, action->argument, action->low, action->high, rule.target);
+        error = RuleFile::readWhole(word, action->argument, action->low, action->high, rule.target);
     }
     error = error.empty() ? readOptions(words, rule) : error;
     if (error.empty()) {
@@ -150,7 +120,7 @@ std::string OscBatonMap::readOptions(std::istream& words, Rule& rule) {
             error = error.empty() ? readNumber(high, "HIGH", rule.high) : error;
             error = error.empty() && rule.low == rule.high ? "LOW and HIGH must differ" : error;
         } else if (word == "argument" && words >> number) {
-            error = readWhole(number, "the argument", 1, 1000, rule.argument);
+            error = RuleFile::readWhole(number, "the argument", 1, 1000, rule.argument);
             --rule.argument;
         } else {
             error = "after the action come only \"from LOW HIGH\" and \"argument N\", not \"" +
@@ -161,26 +131,8 @@ std::string OscBatonMap::readOptions(std::istream& words, Rule& rule) {
 }
 
 bool OscBatonMap::load(const std::string& path, const std::string& program) {
-    std::ifstream file(path);
-    if (!file) {
-        std::cerr << program << ": cannot read the OSC map " << path << std::endl;
-        return false;
-    }
-    int number = 0;
-    for (std::string line; std::getline(file, line);) {
-        ++number;
-        const std::size_t start = line.find_first_not_of(" \t\r");
-        if (start == std::string::npos || line[start] == '#') {
-            continue;
-        }
-        const std::string error = addRule(line);
-        if (!error.empty()) {
-            std::cerr << program << ": " << path << " line " << number << ": " << error << "; see "
-                      << program << " --help" << std::endl;
-            return false;
-        }
-    }
-    return true;
+    return RuleFile::load(path, "OSC map", program,
+                          [this](const std::string& line) { return addRule(line); });
 }
 
 OscBatonMap::Outcome OscBatonMap::play(const std::string& address,

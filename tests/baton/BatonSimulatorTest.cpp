@@ -31,11 +31,7 @@ class Simulator {
             std::vector<std::string> words = {BATONSIM_PATH};
             words.insert(words.end(), options.begin(), options.end());
             words.insert(words.end(), {input, output});
-            std::vector<char*> argv;
-            for (std::string& word : words) {
-                argv.push_back(word.data());
-            }
-            argv.push_back(nullptr);
+            const std::vector<char*> argv = testsupport::execArray(words);
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }

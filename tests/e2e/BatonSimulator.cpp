@@ -21,11 +21,7 @@ BatonSimulator::BatonSimulator(const std::string& fromProgram, const std::string
     words.insert(words.end(), options.begin(), options.end());
     words.push_back(fromProgram);
     words.push_back(toProgram);
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = testsupport::execArray(words);
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0) {
         throw std::runtime_error("no pipe for batonsim");

@@ -40,9 +40,7 @@ Bytes controlBytes(int channel, int controller, int value) {
 }
 
 ScoreFixture::ScoreFixture()
-    : outputs("KOVEX_MIDI_OUT", testsupport::streamDevices({{"synth", dir.file("synth.mid")},
-                                                            {"baton", dir.file("baton.mid")}})),
-      previousDirectory(workingDirectory()) {
+    : PlayerRig("synth.mid", "baton.mid"), previousDirectory(workingDirectory()) {
     EXPECT_EQ(::chdir(dir.path().c_str()), 0);
     EXPECT_EQ(synthOut.open(0), 0);
     EXPECT_EQ(batonOut.open(1), 0);

@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "conductor/baton/BatonReadings.h"
-#include "conductor/player/ScorePlayer.h"
+#include "tests/support/PlayerRig.h"
 #include "tests/support/TestSupport.h"
-#include "toolkit/MidiSender.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -21,7 +19,7 @@ Bytes controlBytes(int channel, int controller, int value);
 
 // A player whose synthesizer and baton outputs are stream devices in a fresh folder, which is
 // also the working directory, so score files written there are the ones the player opens.
-class ScoreFixture : public ::testing::Test {
+class ScoreFixture : public ::testing::Test, protected testsupport::PlayerRig {
   protected:
     ScoreFixture();
     ~ScoreFixture() override;
@@ -35,16 +33,6 @@ class ScoreFixture : public ::testing::Test {
     // Runs playback passes with currentTime at each millisecond up to the given time.
     void runUntil(int time);
     void strike(int time);
-
-    testsupport::TempDir dir;
-    testsupport::ScopedEnv api{"KOVEX_MIDI_API", "none"};
-    testsupport::ScopedEnv inputs{"KOVEX_MIDI_IN", ""};
-    testsupport::ScopedEnv outputs;
-    MidiSender synthOut;
-    MidiSender batonOut;
-    BatonReadings readings;
-    int currentTime = 0;
-    ScorePlayer player{synthOut, batonOut, readings, currentTime};
 
   private:
     std::string previousDirectory;

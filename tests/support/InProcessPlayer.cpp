@@ -41,10 +41,8 @@ class QuietOutput {
 
 InProcessPlayer::InProcessPlayer(const Bytes& score, Mode mode, RehearsalMemory rehearsal,
                                  Source source)
-    : mode(mode),
-      outputs("KOVEX_MIDI_OUT", testsupport::streamDevices({{"synth", folder.file("synth")},
-                                                            {"baton", folder.file("baton")}})) {
-    testsupport::writeBytes(folder.file(source == Source::Score ? "score0.p" : "piece.mid"), score);
+    : PlayerRig("synth", "baton"), mode(mode) {
+    testsupport::writeBytes(dir.file(source == Source::Score ? "score0.p" : "piece.mid"), score);
     if (synthOut.open(0) != 0 || batonOut.open(1) != 0) {
         throw std::runtime_error("the player's outputs did not open");
     }
@@ -84,10 +82,10 @@ void InProcessPlayer::play(const std::vector<double>& strikes, double end) {
 
 void InProcessPlayer::start(Source source) {
     const QuietOutput quiet;
-    const int chdirFailed = ::chdir(folder.path().c_str());
+    const int chdirFailed = ::chdir(dir.path().c_str());
     if (source == Source::MidiFile) {
         ScoreList piece;
-        if (!piece.readPieces({folder.file("piece.mid")})) {
+        if (!piece.readPieces({dir.file("piece.mid")})) {
             throw std::runtime_error(piece.getError());
         }
         player.setScores(std::move(piece));
@@ -96,7 +94,7 @@ void InProcessPlayer::start(Source source) {
     if (chdirFailed != 0 || !player.isScoreOpen()) {
         throw std::runtime_error("the bench score did not open");
     }
-    synth.open(folder.file("synth"), std::ios::binary);
+    synth.open(dir.file("synth"), std::ios::binary);
 }
 
 void InProcessPlayer::runUntil(int time) {

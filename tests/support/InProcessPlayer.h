@@ -5,11 +5,9 @@
 #include <functional>
 #include <vector>
 
-#include "conductor/baton/BatonReadings.h"
 #include "conductor/follow/RehearsalMemory.h"
 #include "conductor/player/ScorePlayer.h"
-#include "tests/support/TestSupport.h"
-#include "toolkit/MidiSender.h"
+#include "tests/support/PlayerRig.h"
 
 namespace testsupport {
 
@@ -20,7 +18,7 @@ namespace testsupport {
 // microsecond and every run gives the same figures: the whole-millisecond default mode gets a
 // pass every millisecond and each strike on the millisecond it falls in; exact timing and
 // follow mode a pass at each of their wake times and one at each strike.
-class InProcessPlayer {
+class InProcessPlayer : private PlayerRig {
   public:
     using Bytes = std::vector<std::uint8_t>;
     enum class Mode { WholeMillisecond, Exact, Follow };
@@ -55,16 +53,7 @@ class InProcessPlayer {
     void collect(double time);
 
     Mode mode;
-    testsupport::TempDir folder;
-    testsupport::ScopedEnv api{"KOVEX_MIDI_API", "none"};
-    testsupport::ScopedEnv inputs{"KOVEX_MIDI_IN", ""};
-    testsupport::ScopedEnv outputs;
-    MidiSender synthOut;
-    MidiSender batonOut;
-    BatonReadings readings;
-    int currentTime = 0;
     double passTime = 0.0;
-    ScorePlayer player{synthOut, batonOut, readings, currentTime};
     std::ifstream synth;
     std::uint8_t status = 0;
     Bytes data;

@@ -113,11 +113,7 @@ HeadlessBrowser::HeadlessBrowser(const std::string& profileDirectory, int width,
         for (int fd = 5; fd < 1024; ++fd) {
             ::close(fd);
         }
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
+        const std::vector<char*> argv = testsupport::execArray(words);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

@@ -1,8 +1,8 @@
 #include "tools/batonsim/ControllerMap.h"
 
-#include <fstream>
-#include <iostream>
 #include <sstream>
+
+#include "shell/RuleFile.h"
 
 const char* const ControllerMap::kRuleHelp =
     "A map file (--map) holds one rule a line; a message follows the last rule that names it:\n"
@@ -23,18 +23,8 @@ namespace {
 
 constexpr int kPressed = 64;  // a pedal or button is down from this value on
 
-// The actions a rule may name; those with an argument take a number in its range.
-struct ActionWord {
-    const char* word;
-    ControllerMap::Action action;
-    int target;
-    const char* argument;  // null: the action takes none
-    int low;
-    int high;
-};
-
 using Action = ControllerMap::Action;
-const ActionWord kActionWords[] = {
+const RuleFile::ActionWord<Action> kActionWords[] = {
     {"strike", Action::Strike, 0, "the stick", 1, 2},
     {"dial", Action::Dial, 0, "the dial", 1, 4},
     {"x1", Action::Move, 0, nullptr, 0, 0},
@@ -49,31 +39,13 @@ const ActionWord kActionWords[] = {
     {"ignore", Action::Ignore, 0, nullptr, 0, 0},
 };
 
-const ActionWord* findAction(const std::string& word) {
-    for (const ActionWord& action : kActionWords) {
-        if (word == action.word) {
-            return &action;
-        }
-    }
-    return nullptr;
-}
-
 // A number from low to high, the whole word; otherwise says what it must be.
 std::string readNumber(const std::string& word, const char* what, int low, int high, int& value) {
-    const std::string range = std::to_string(low) + " to " + std::to_string(high);
     if (word.empty()) {
-        return std::string(what) + " is missing, a number from " + range;
+        return std::string(what) + " is missing, a number from " + std::to_string(low) + " to " +
+               std::to_string(high);
     }
-    std::size_t used = 0;
-    try {
-        value = std::stoi(word, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != word.size() || value < low || value > high) {
-        return std::string(what) + " must be a number from " + range + ", not \"" + word + "\"";
-    }
-    return "";
+    return RuleFile::readWhole(word, what, low, high, value);
 }
 
 // A number, or two joined by a dash for the numbers from one to the other.
@@ -117,7 +89,7 @@ std::string ControllerMap::addRule(const std::string& text) {
     if (!error.empty()) {
         return error;
     }
-    const ActionWord* action = findAction(actionWord);
+    const RuleFile::ActionWord<Action>* action = RuleFile::findAction(kActionWords, actionWord);
     if (action == nullptr) {
         return "the action must be strike, dial, x1 to z2, next, silence, switch or ignore, "
                "not \"" +
@@ -140,26 +112,8 @@ std::string ControllerMap::addRule(const std::string& text) {
 }
 
 bool ControllerMap::load(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) {
-        std::cerr << "batonsim: cannot read the map " << path << std::endl;
-        return false;
-    }
-    int number = 0;
-    for (std::string line; std::getline(file, line);) {
-        ++number;
-        const std::size_t start = line.find_first_not_of(" \t\r");
-        if (start == std::string::npos || line[start] == '#') {
-            continue;
-        }
-        const std::string error = addRule(line);
-        if (!error.empty()) {
-            std::cerr << "batonsim: " << path << " line " << number << ": " << error
-                      << "; see batonsim --help" << std::endl;
-            return false;
-        }
-    }
-    return true;
+    return RuleFile::load(path, "map", "batonsim",
+                          [this](const std::string& line) { return addRule(line); });
 }
 
 void ControllerMap::play(const platform::ShortMessage& message, SimulatedBaton& baton) {
