@@ -97,7 +97,8 @@ Bytes recording(const std::vector<Timed>& events, int division = 500,
 // Beats, each with its strike and a note, from `at` on, each `intervals` apart; bars of
 // `barBeats`.
 std::vector<Timed> conducted(const std::string& score, std::uint32_t at,
-                             const std::vector<std::uint32_t>& intervals, std::size_t barBeats = 4) {
+                             const std::vector<std::uint32_t>& intervals,
+                             std::size_t barBeats = 4) {
     std::vector<Timed> events{{at, score}};
     for (std::size_t i = 0; i <= intervals.size(); ++i) {
         if (i % barBeats == 0) {
@@ -838,10 +839,10 @@ INSTANTIATE_TEST_SUITE_P(
         TempoMapCase{"SixEightInTwo",
                      conducted("piece.mid", 1000, {740, 780, 700, 760, 820, 690, 750}, 2),
                      piece(6, 3, 720, 8), 1.5, "6/8"},
-        TempoMapCase{"TwoTwoInHalves",
-                     joined({{400, ""}},
-                            conducted("piece.mid", 1000, {980, 1040, 1010, 960, 1100}, 2)),
-                     piece(2, 1, 960, 6), 2, "2/2"}),
+        TempoMapCase{
+            "TwoTwoInHalves",
+            joined({{400, ""}}, conducted("piece.mid", 1000, {980, 1040, 1010, 960, 1100}, 2)),
+            piece(2, 1, 960, 6), 2, "2/2"}),
     kCaseName);
 
 }  // namespace

@@ -82,8 +82,8 @@ void LedTempoMap::readBeats(const Recording& recording, const Notation& notation
             }
             const Piece::BeatPlace* place =
                 ofPiece ? notation.piece->beatPlace(beat.number - 1) : nullptr;
-            beats.push_back(
-                {beat.ms, beat.measure, barStart, place && place->quarters > 0 ? place->quarters : 1});
+            beats.push_back({beat.ms, beat.measure, barStart,
+                             place && place->quarters > 0 ? place->quarters : 1});
         }
     }
 }
