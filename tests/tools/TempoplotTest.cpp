@@ -704,6 +704,7 @@ struct TempoMapCase {
     Bytes piece = {};  // empty: no --score
     double beatQuarters = 1;
     std::string meter = "";  // the time signature of every bar from the first beat on
+    std::vector<std::string> conversion = {};  // how the piece was conducted
 };
 std::ostream& operator<<(std::ostream& os, const TempoMapCase& c) {
     return os << c.name;
@@ -762,6 +763,8 @@ TEST_P(TempoplotTempoMap, PutsEveryNoteWhereItSoundedAndEveryBarAtItsFirstBeat) 
     if (!GetParam().piece.empty()) {
         testsupport::writeBytes(dir.file("piece.mid"), GetParam().piece);
         arguments.insert(arguments.end(), {"--score", "piece.mid"});
+        arguments.insert(arguments.end(), GetParam().conversion.begin(),
+                         GetParam().conversion.end());
         files.insert("piece.mid");
     }
     const Finished run = tempoplot(dir, arguments);
@@ -842,7 +845,13 @@ INSTANTIATE_TEST_SUITE_P(
         TempoMapCase{
             "TwoTwoInHalves",
             joined({{400, ""}}, conducted("piece.mid", 1000, {980, 1040, 1010, 960, 1100}, 2)),
-            piece(2, 1, 960, 6), 2, "2/2"}),
+            piece(2, 1, 960, 6), 2, "2/2"},
+        TempoMapCase{"SixEightConductedInSix",
+                     conducted("piece.mid", 1000, {260, 240, 250, 270, 230, 250, 260, 240}, 6),
+                     piece(6, 3, 240, 12),
+                     0.5,
+                     "6/8",
+                     {"--beats-per-bar", "6"}}),
     kCaseName);
 
 }  // namespace

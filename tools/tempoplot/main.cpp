@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "conductor/score/ConversionChoice.h"
+#include "conductor/score/MidiToScore.h"
 #include "shell/CommandLine.h"
 #include "toolkit/Recording.h"
 #include "toolkit/platform/FilePaths.h"
@@ -46,6 +48,8 @@ struct Options {
     std::string score;
     std::string csv;
     std::string tempoMap;
+    // How a MIDI score becomes the score conducted, as conductor was told.
+    MidiToScore::Options conversion;
     int width = 1600;
     int height = 900;
 };
@@ -91,8 +95,25 @@ std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
                    return true;
                });
     line.value("--score", "SCORE",
-               "the score conducted (.p, or .mid as scorec converts it): its tempo, dashed",
+               "the score conducted (.p, or .mid converted as conductor did): its tempo, dashed",
                into(options.score));
+    const auto converting =
+        [&line, &options](std::string (*set)(const std::string&, MidiToScore::Options&)) {
+            return [&line, &options, set](const std::string& value) {
+                const std::string wrong = set(value, options.conversion);
+                if (!wrong.empty()) {
+                    line.usageError(wrong);
+                }
+                return wrong.empty();
+            };
+        };
+    line.value("--beat", "QUARTERS", "the MIDI score's beat in quarter notes, as conducted (1.5)",
+               converting(ConversionChoice::setBeat));
+    line.value("--beats-per-bar", "N|METER=N,...",
+               "the MIDI score's beats a bar, as conducted, in every meter or those named (6/8=6)",
+               converting(ConversionChoice::setBeatsPerBar));
+    line.value("--beats", "FILE", "the MIDI score's beats from the list it was conducted with",
+               converting(ConversionChoice::setBeatList));
     line.value("--size", "WxH", "the picture's size in pixels (default 1600x900)",
                [&](const std::string& value) {
                    if (!parseSize(value, options)) {
@@ -177,8 +198,8 @@ std::string missingTempo(const Recording& recording) {
 }
 
 // What the picture cannot show of the written tempo, or empty.
-std::string missingWritten(const std::string& path, WrittenTempo& written, BeatTable& table) {
-    if (!written.read(path)) {
+std::string missingWritten(const Options& options, WrittenTempo& written, BeatTable& table) {
+    if (!written.read(options.score, options.conversion)) {
         return written.getError();
     }
     return table.addWritten(written) ? "" : table.getError();
@@ -226,7 +247,7 @@ int main(int argc, char** argv) {
     WrittenTempo written;
     LedTempoMap::Notation notation{};
     if (missing.empty() && !options.score.empty()) {
-        missing = missingWritten(options.score, written, table);
+        missing = missingWritten(options, written, table);
     }
     // Only a piece that is the score conducted, converted from a MIDI file, says what note each
     // beat is.
